@@ -1,0 +1,10 @@
+# Opt-in sanitizers, applied to every target (-DONDALURE_SANITIZE=address or thread).
+if(ONDALURE_SANITIZE STREQUAL "address")
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+elseif(ONDALURE_SANITIZE STREQUAL "thread")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+elseif(NOT ONDALURE_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "ONDALURE_SANITIZE must be empty, 'address' or 'thread'")
+endif()

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "UiSession.h"
+
+#include <vector>
+
+namespace ond
+{
+/** A new instance identifier: a random version-4 UUID as 32 lower-case hex digits. */
+juce::String makeInstanceId();
+
+/** True for a recording worth using: path set, an existing regular file of more than 2048 bytes. */
+bool isUsableRecording (const juce::File& file);
+
+/** True for a stem or render worth using: path set, an existing regular file. */
+bool isUsableFile (const juce::File& file);
+
+/** Deletes every audio file below `dir` that no part references by its exact full path.
+    Files of other types (the JSON side files) and folders are never touched.
+    Call on the message thread while no editor job writes into the folder.
+*/
+void deleteUnreferencedAudio (const juce::File& dir, const std::vector<UiSession>& parts);
+
+/** Path helpers of the saved state: paths inside `base` are stored relative to it. */
+juce::String relPath (const juce::File& file, const juce::File& base);
+juce::String relArr (const juce::StringArray& list, const juce::File& base);
+juce::StringArray absArr (const juce::String& text, const juce::File& base);
+} // namespace ond

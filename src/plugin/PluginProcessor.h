@@ -1,0 +1,144 @@
+#pragma once
+
+#include "plugin/UiSession.h"
+#include "playback/StemPlayer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+/** The plug-in object the host creates: owns the parts, the instance folder, the two
+    preview players, the recording thumbnail, the user settings and the worker pool, and
+    renders the audio callback. The editor is a view on it; the processor reaches the
+    editor only through the callbacks below.
+*/
+class OndalureAudioProcessor : public juce::AudioProcessor,
+                               private juce::Timer
+{
+public:
+    using UiSession = ond::UiSession;
+
+    OndalureAudioProcessor();
+    ~OndalureAudioProcessor() override;
+
+    //==============================================================================
+    // Host-facing
+    void prepareToPlay (double sampleRate, int maximumBlockSize) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout&) const override { return true; }
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    const juce::String getName() const override { return "Ondalure"; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    double getTailLengthSeconds() const override { return isNonRealtime() ? 0.0 : 3600.0; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return "Default"; }
+    void changeProgramName (int, const juce::String&) override {}
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    void updateTrackProperties (const TrackProperties&) override;
+
+    //==============================================================================
+    // Parts and the instance folder (message thread unless stated)
+
+    /** The instance folder, created on every call. Any thread. */
+    juce::File instanceDir() const;
+
+    /** The recording file of part n: instanceDir()/recording_p<n>.ogg. Any thread. */
+    juce::File partRecordingFile (int n) const;
+
+    /** Deletes the instance folder's audio files that no part references. */
+    void gcInstanceDir();
+
+    //==============================================================================
+    // Preview control (message thread)
+
+    /** Enters or leaves the sync-compare preview of recording and generated side. */
+    void setSyncMode (bool on, bool startPlayback);
+
+    /** Loads the current recording into recPlayer once. */
+    void prepareRecordingPlayback();
+
+    /** Makes `file` the generated-side preview, optionally starting it. */
+    void selectGenerated (const juce::File& file, bool play);
+
+    /** Moves the preview position; clamped to 0 and to each player's length. */
+    void seekPlayback (double seconds);
+
+    /** Stores the "stemPrepSeconds" setting, clamped to 5 ... 600. */
+    void setStemPrepSeconds (double seconds);
+
+    //==============================================================================
+    // Notifications
+
+    /** Runs onStateChanged on the message thread while the processor lives. Any thread. */
+    void notifyStateChanged();
+
+    /** Tells the host the project has unsaved changes, once until the next save or restore.
+        Only acts on the message thread.
+    */
+    void markProjectDirty();
+
+    //==============================================================================
+    std::function<void()> onAuthChanged, onStateChanged, onStateRestored, onBeforeSave;
+
+    juce::ApplicationProperties appProperties;
+    juce::String trackName;
+
+    juce::String accountBaseUrl; ///< the account service's base URL, without a trailing "/"
+    juce::String sessionToken;   ///< the stored session, empty when signed out
+    int timerTicks = 0;
+
+    ond::StemPlayer recPlayer, genPlayer;
+    std::atomic<int> playSource { 0 };   ///< 0 recording is the preview source, 1 generated side
+    std::atomic<bool> inSync { false };
+    std::atomic<juce::int64> lastProcessMs { 0 };
+
+    std::vector<UiSession> parts { UiSession() };
+    int currentPartIdx = 0;
+    juce::String instanceId;
+    juce::File recordingFile;
+
+    std::atomic<double> sampleRate { 44100.0 };
+    juce::CriticalSection thumbLock;
+    std::atomic<bool> previewPlaying { false };
+    bool recPlaybackLoaded = false;
+
+    juce::AudioFormatManager formatManager;
+    juce::AudioThumbnailCache thumbCache { 2 };
+    juce::AudioThumbnail recThumb { 512, formatManager, thumbCache };
+    juce::int64 thumbSamples = 0;
+    std::atomic<juce::int64> processCount { 0 };
+
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    juce::ThreadPool pool { 3 };
+
+    juce::AudioParameterBool* stateRev = nullptr;
+    std::atomic<bool> dawSync { false };
+    std::atomic<bool> projectDirty { false };
+
+private:
+    void timerCallback() override;
+    void renderPreview (juce::AudioBuffer<float>&);
+    void readSettings();
+
+    double lastPpq = -1e12;   // audio thread only
+    juce::AudioBuffer<float> mixBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndalureAudioProcessor)
+};

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+namespace ondtest
+{
+/** Points HOME and the XDG folders at a fresh temporary folder for this process. */
+void useTemporaryUserFolders();
+
+/** Runs the message loop until `done` holds or `timeoutMs` passes; returns `done()`. */
+bool runMessageLoopUntil (std::function<bool()> done, int timeoutMs = 5000);
+
+/** Writes a stereo sine WAV file and returns it. */
+juce::File writeSineWav (const juce::File& file, double sampleRate, double seconds,
+                         double frequency = 440.0, int numChannels = 2, float amplitude = 0.5f);
+} // namespace ondtest
