@@ -102,6 +102,8 @@ public:
 
     juce::String accountBaseUrl; ///< the account service's base URL, without a trailing "/"
     juce::String sessionToken;   ///< the stored session, empty when signed out
+    std::atomic<bool> loggedIn { false };      ///< an account is signed in
+    std::atomic<bool> authConfirmed { false }; ///< the service confirmed the session
     int timerTicks = 0;
 
     ond::StemPlayer recPlayer, genPlayer;
