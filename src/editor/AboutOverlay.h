@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace ond
+{
+/** The about panel: the maker's picture (downloaded from the website) and name, the
+    application logo, name and version, and the licence notice. Message thread only.
+*/
+class AboutOverlay : public juce::Component
+{
+public:
+    AboutOverlay();
+
+    /** The picture at the top of the card; an invalid image leaves the place empty. */
+    void setAboutImage (const juce::Image& image);
+
+    /** The application logo beside the product name. */
+    void setLogo (const juce::Image& image);
+
+    /** The card's bounds inside the overlay. */
+    juce::Rectangle<int> cardBounds() const;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    static constexpr const char* makerName = "Ondalure Project";
+    static constexpr const char* versionText = "Version 2.4.17";
+    static constexpr const char* legalNotice =
+        "Ondalure is free software under the GNU General Public License version 3 and comes "
+        "with no warranty. It uses JUCE and the VST3 SDK under the same licence.";
+
+    juce::TextButton closeButton { "X" };
+    std::function<void()> onClose;
+
+private:
+    juce::Image aboutImage, logo;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutOverlay)
+};
+} // namespace ond
