@@ -68,6 +68,7 @@ void AboutOverlay::paint (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (square);
+        g.setOpacity (1.0f);
         g.drawImage (aboutImage, picture, juce::RectanglePlacement::fillDestination);
     }
 
@@ -77,6 +78,8 @@ void AboutOverlay::paint (juce::Graphics& g)
 
     // The application: logo, name and version.
     const juce::Rectangle<float> logoArea (card.getX() + 34.0f, card.getY() + 222.0f, (float) logoSize, (float) logoSize);
+
+    g.setOpacity (1.0f);
 
     if (logo.isValid())
         g.drawImage (logo, logoArea, juce::RectanglePlacement::centred);

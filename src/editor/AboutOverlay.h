@@ -28,9 +28,8 @@ public:
 
     static constexpr const char* makerName = "Ondalure Project";
     static constexpr const char* versionText = "Version 2.4.17";
-    static constexpr const char* legalNotice =
-        "Ondalure is free software under the GNU General Public License version 3 and comes "
-        "with no warranty. It uses JUCE and the VST3 SDK under the same licence.";
+    static constexpr const char* legalNotice = "Free software: GNU General Public License v3.\n"
+                                               "Provided as is, without any warranty.";
 
     juce::TextButton closeButton { "X" };
     std::function<void()> onClose;
