@@ -1,6 +1,7 @@
 #include "editor/BrowserLauncher.h"
 #include "editor/BrowserSignIn.h"
 
+#include "BrowserClient.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -147,34 +148,6 @@ private:
     std::optional<BrowserSignIn::Outcome> result;
     std::thread thread;
 };
-
-/** Plays the browser: sends `segments` with `gapMs` between them, returns the whole answer. */
-juce::String browse (int port, const juce::StringArray& segments, int gapMs = 0)
-{
-    juce::StreamingSocket client;
-    EXPECT_TRUE (client.connect ("127.0.0.1", port, 2000));
-
-    for (auto& s : segments)
-    {
-        client.write (s.toRawUTF8(), (int) s.getNumBytesAsUTF8());
-        juce::Thread::sleep (gapMs);
-    }
-
-    juce::MemoryBlock answer;
-    char chunk[4096];
-
-    while (client.waitUntilReady (true, 5000) > 0)
-    {
-        const auto got = client.read (chunk, sizeof (chunk), false);
-
-        if (got <= 0)
-            break;
-
-        answer.append (chunk, (size_t) got);
-    }
-
-    return answer.toString();
-}
 } // namespace
 
 TEST (BrowserSignInListener, SignsInWithAMatchingCallbackAndAnswersThePage)
@@ -186,7 +159,7 @@ TEST (BrowserSignInListener, SignsInWithAMatchingCallbackAndAnswersThePage)
     EXPECT_TRUE (run.opened.startsWith ("http://127.0.0.1:8000/api/auth/google/start?port=53680&state="));
     EXPECT_EQ (run.state().length(), 32);
 
-    const auto page = browse (port, { "GET /callback?state=" + run.state() + "&session=tok123 HTTP/1.1\r\nHost: x\r\n\r\n" });
+    const auto page = ondtest::browse (port, { "GET /callback?state=" + run.state() + "&session=tok123 HTTP/1.1\r\nHost: x\r\n\r\n" });
     const auto outcome = run.waitForResult();
 
     ASSERT_TRUE (outcome.has_value());
@@ -201,7 +174,7 @@ TEST (BrowserSignInListener, ReadsARequestArrivingInTwoSegments)
     ListenerRun run;
     const auto port = run.waitForBrowser();
 
-    browse (port, { "GET /?session=abc&sta", "te=" + run.state() + " HTTP/1.1\r\n\r\n" }, 100);
+    ondtest::browse (port, { "GET /?session=abc&sta", "te=" + run.state() + " HTTP/1.1\r\n\r\n" }, 100);
     const auto outcome = run.waitForResult();
 
     ASSERT_TRUE (outcome.has_value());
@@ -216,7 +189,7 @@ TEST (BrowserSignInListener, JudgesAnEndlessFirstLineOnWhatArrived)
 
     // The listener stops reading at 16 000 characters and closes with data unread, so the
     // client may see a reset instead of the page; the judgement is what counts.
-    browse (port, { "GET /?session=abc&state=" + run.state() + "&pad=" + juce::String::repeatedString ("a", 40000) });
+    ondtest::browse (port, { "GET /?session=abc&state=" + run.state() + "&pad=" + juce::String::repeatedString ("a", 40000) });
     const auto outcome = run.waitForResult();
 
     ASSERT_TRUE (outcome.has_value());
@@ -229,7 +202,7 @@ TEST (BrowserSignInListener, AStrayFirstRequestFailsTheSecurityCheck)
     ListenerRun run;
     const auto port = run.waitForBrowser();
 
-    const auto page = browse (port, { "GET /favicon.ico HTTP/1.1\r\n\r\n" });
+    const auto page = ondtest::browse (port, { "GET /favicon.ico HTTP/1.1\r\n\r\n" });
     const auto outcome = run.waitForResult();
 
     ASSERT_TRUE (outcome.has_value());
