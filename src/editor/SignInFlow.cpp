@@ -1,0 +1,111 @@
+#include "editor/SignInFlow.h"
+
+#include "plugin/PluginProcessor.h"
+
+namespace ond
+{
+SignInFlow::SignInFlow (OndalureAudioProcessor& p, LoginOverlay& o)
+    : processor (p), overlay (o)
+{
+}
+
+void SignInFlow::signInWithPassword (const juce::String& email, const juce::String& password)
+{
+    overlay.setBusy (true);
+    overlay.showMessage ("Signing in...", LoginOverlay::progressColour);
+
+    processor.login (email, password, [safe = juce::Component::SafePointer<LoginOverlay> (&overlay)] (bool ok, const juce::String& error)
+    {
+        auto* o = safe.getComponent();
+
+        if (o == nullptr)
+            return;
+
+        o->setBusy (false);
+
+        if (! ok)
+            o->showMessage (error.isNotEmpty() ? error : "Login failed", LoginOverlay::errorColour);
+    });
+}
+
+void SignInFlow::startGoogleSignIn()
+{
+    if (overlay.googleLoginActive)
+        return;
+
+    if (! processor.authConfirmed.load())
+    {
+        overlay.showMessage (juce::CharPointer_UTF8 ("Offline \xe2\x80\x94 connect to the internet first"),
+                             LoginOverlay::errorColour);
+        return;
+    }
+
+    overlay.googleLoginActive = true;
+    overlay.setBusy (true);
+    overlay.showMessage ("Opening browser for Google sign-in...", LoginOverlay::progressColour);
+
+    auto cancelFlag = std::make_shared<std::atomic<bool>> (false);
+    overlay.googleLoginCancel = cancelFlag;
+
+    juce::Thread::launch ([url = processor.getWebsiteUrl(), cancelFlag, timing = googleTiming,
+                           safe = juce::Component::SafePointer<LoginOverlay> (&overlay), p = &processor]() mutable
+    {
+        const auto outcome = BrowserSignIn::run (url, cancelFlag, timing);
+
+        if (! outcome.has_value())
+            return;
+
+        juce::MessageManager::callAsync ([safe = std::move (safe), p, cancelFlag, outcome = *outcome]
+        {
+            finishGoogleSignIn (safe, *p, *cancelFlag, outcome);
+        });
+    });
+}
+
+void SignInFlow::finishGoogleSignIn (juce::Component::SafePointer<LoginOverlay> safe, OndalureAudioProcessor& processor,
+                                     const std::atomic<bool>& cancelled, const BrowserSignIn::Outcome& outcome)
+{
+    // The processor outlives the window, and the overlay dies with it: a live overlay
+    // means a live processor.
+    auto* o = safe.getComponent();
+
+    if (o == nullptr)
+        return;
+
+    if (cancelled.load())
+    {
+        o->googleLoginActive = false;
+        return;
+    }
+
+    if (! outcome.ok)
+    {
+        o->googleLoginActive = false;
+        o->setBusy (false);
+        o->showMessage (outcome.error, LoginOverlay::errorColour);
+        return;
+    }
+
+    o->showMessage ("Signing in...", LoginOverlay::progressColour);
+
+    processor.loginWithSession (outcome.session, [safe] (bool ok, const juce::String& error)
+    {
+        auto* overlay = safe.getComponent();
+
+        if (overlay == nullptr)
+            return;
+
+        overlay->googleLoginActive = false;
+        overlay->setBusy (false);
+
+        if (! ok)
+            overlay->showMessage (error.isNotEmpty() ? error : "Google sign-in failed", LoginOverlay::errorColour);
+    });
+}
+
+void SignInFlow::cancel()
+{
+    if (overlay.googleLoginCancel != nullptr)
+        overlay.googleLoginCancel->store (true);
+}
+} // namespace ond
