@@ -29,6 +29,34 @@ void AboutOverlay::setAboutImage (const juce::Image& image)
     repaint();
 }
 
+void AboutOverlay::loadAboutImage (const juce::String& url)
+{
+    if (aboutImage.isValid())
+    {
+        repaint();
+        return;
+    }
+
+    juce::Thread::launch ([url, overlay = SafePointer<AboutOverlay> (this)]() mutable
+    {
+        juce::Image image;
+
+        if (const auto stream = juce::URL (url).createInputStream (
+                juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress).withConnectionTimeoutMs (8000)))
+        {
+            juce::MemoryBlock data;
+            stream->readIntoMemoryBlock (data);
+            image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+        }
+
+        juce::MessageManager::callAsync ([overlay = std::move (overlay), image]
+        {
+            if (auto* o = overlay.getComponent(); o != nullptr && image.isValid())
+                o->setAboutImage (image);
+        });
+    });
+}
+
 void AboutOverlay::setLogo (const juce::Image& image)
 {
     logo = image;

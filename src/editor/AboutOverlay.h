@@ -17,6 +17,15 @@ public:
     /** The picture at the top of the card; an invalid image leaves the place empty. */
     void setAboutImage (const juce::Image& image);
 
+    /** Shows the picture from `url` (a PNG or JPEG on the website): at once when it was
+        loaded before, else after a background download (8 s connection time-out). A failed
+        download leaves the place empty.
+    */
+    void loadAboutImage (const juce::String& url);
+
+    /** True once the picture has been set or downloaded. */
+    bool hasAboutImage() const { return aboutImage.isValid(); }
+
     /** The application logo beside the product name. */
     void setLogo (const juce::Image& image);
 

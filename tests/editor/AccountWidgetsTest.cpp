@@ -1,0 +1,111 @@
+#include "editor/AboutOverlay.h"
+#include "editor/GoogleSignInButton.h"
+#include "editor/NetGlobe.h"
+
+#include "LocalHttpServer.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+TEST (GoogleSignInButton, DrawsTheFourColourMarkLeftOfTheText)
+{
+    ond::GoogleSignInButton button;
+    button.setSize (368, 40);
+
+    // Hovered: drawn at full opacity.
+    juce::Image image (juce::Image::ARGB, 368, 40, true);
+    {
+        juce::Graphics g (image);
+        button.paintButton (g, true, false);
+    }
+
+    // The mark is 18 px square, vertically centred, left of the centred text.
+    auto seen = [&image] (juce::Colour wanted)
+    {
+        for (int y = 11; y < 29; ++y)
+            for (int x = 0; x < 184; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                if (std::abs (c.getRed() - wanted.getRed()) < 40 && std::abs (c.getGreen() - wanted.getGreen()) < 40
+                    && std::abs (c.getBlue() - wanted.getBlue()) < 40 && c.getAlpha() > 200)
+                    return true;
+            }
+        return false;
+    };
+
+    for (auto colour : { 0xFF4285F4u, 0xFF34A853u, 0xFFFBBC05u, 0xFFEA4335u })
+        EXPECT_TRUE (seen (juce::Colour (colour))) << juce::String::toHexString ((int) colour);
+
+    EXPECT_EQ (button.getButtonText(), "Sign in with Google");
+    EXPECT_EQ (button.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+}
+
+TEST (NetGlobe, PulsesOnlyWhileActive)
+{
+    ond::NetGlobe globe;
+    globe.setBounds (0, 0, 29, 29);
+
+    globe.setActive (true);
+    EXPECT_TRUE (globe.isVisible());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    const auto angle = globe.angle;
+    EXPECT_GT (angle, 0.0f);
+    EXPECT_NEAR (globe.pulse, 0.5f + 0.5f * std::sin (angle), 1e-6f);
+
+    globe.setActive (false);
+    EXPECT_FALSE (globe.isVisible());
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    EXPECT_EQ (globe.angle, angle);
+
+    EXPECT_EQ (ond::NetGlobe::pulseColour (1.0f), juce::Colour (0xFFFF4D4F));
+    EXPECT_NEAR (ond::NetGlobe::pulseColour (0.0f).getFloatAlpha(), 0.3f, 0.005f);
+}
+
+TEST (AboutOverlay, CentresItsCardAndClosesFromTheCornerButton)
+{
+    struct Case { int width, height; juce::Rectangle<int> card; };
+
+    for (auto c : { Case { 1080, 700, { 320, 134, 440, 432 } }, Case { 400, 500, { 20, 34, 360, 432 } } })
+    {
+        ond::AboutOverlay about;
+        about.setSize (c.width, c.height);
+        EXPECT_EQ (about.cardBounds(), c.card);
+        EXPECT_EQ (about.closeButton.getBounds(), juce::Rectangle<int> (c.card.getRight() - 40, c.card.getY() + 10, 30, 30));
+    }
+
+    ond::AboutOverlay about;
+    int closed = 0;
+    about.onClose = [&closed] { ++closed; };
+    about.closeButton.triggerClick();
+    EXPECT_TRUE (ondtest::runMessageLoopUntil ([&] { return closed == 1; }, 1000));
+}
+
+TEST (AboutOverlay, DownloadsThePictureOnceAndKeepsIt)
+{
+    juce::Image picture (juce::Image::ARGB, 98, 98, true);
+    picture.clear (picture.getBounds(), juce::Colours::orange);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (picture, png);
+    ondtest::LocalHttpServer server (png.getMemoryBlock(), "image/png");
+
+    ond::AboutOverlay about;
+    about.setSize (1080, 700);
+    about.loadAboutImage (server.url() + "/about.png");
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return about.hasAboutImage(); }, 10000));
+
+    about.loadAboutImage (server.url() + "/about.png");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+    EXPECT_EQ (server.requests(), 1);
+
+    // The picture sits at the top centre of the card.
+    const auto snapshot = about.createComponentSnapshot (about.getLocalBounds());
+    EXPECT_EQ (snapshot.getPixelAt (540, 134 + 24 + 49), juce::Colours::orange);
+}
+
+TEST (AboutOverlay, AFailedDownloadLeavesThePlaceEmpty)
+{
+    ond::AboutOverlay about;
+    about.loadAboutImage ("http://127.0.0.1:9/about.png");
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    EXPECT_FALSE (about.hasAboutImage());
+}
