@@ -2,8 +2,6 @@
 
 #include "editor/Palette.h"
 
-namespace ond
-{
 namespace
 {
 constexpr int cardWidthMax = 440, cardHeight = 432, pictureSize = 98, logoSize = 96;
@@ -55,12 +53,6 @@ void AboutOverlay::loadAboutImage (const juce::String& url)
                 o->setAboutImage (image);
         });
     });
-}
-
-void AboutOverlay::setLogo (const juce::Image& image)
-{
-    logo = image;
-    repaint();
 }
 
 juce::Rectangle<int> AboutOverlay::cardBounds() const
@@ -128,4 +120,3 @@ void AboutOverlay::paint (juce::Graphics& g)
                                                            card.getWidth() - 68.0f, 64.0f).toNearestInt(),
                       juce::Justification::centred, 5);
 }
-} // namespace ond

@@ -4,8 +4,6 @@
 
 #include <functional>
 
-namespace ond
-{
 /** The about panel: the maker's picture (downloaded from the website) and name, the
     application logo, name and version, and the licence notice. Message thread only.
 */
@@ -26,9 +24,6 @@ public:
     /** True once the picture has been set or downloaded. */
     bool hasAboutImage() const { return aboutImage.isValid(); }
 
-    /** The application logo beside the product name. */
-    void setLogo (const juce::Image& image);
-
     /** The card's bounds inside the overlay. */
     juce::Rectangle<int> cardBounds() const;
 
@@ -36,16 +31,16 @@ public:
     void resized() override;
 
     static constexpr const char* makerName = "Ondalure Project";
-    static constexpr const char* versionText = "Version 2.4.17";
     static constexpr const char* legalNotice = "Free software: GNU General Public License v3.\n"
                                                "Provided as is, without any warranty.";
 
+    juce::Image logo;         ///< the application logo beside the product name
+    juce::String versionText; ///< "Version " and the plug-in's version
     juce::TextButton closeButton { "X" };
     std::function<void()> onClose;
 
 private:
-    juce::Image aboutImage, logo;
+    juce::Image aboutImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AboutOverlay)
 };
-} // namespace ond

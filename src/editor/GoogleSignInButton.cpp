@@ -2,8 +2,6 @@
 
 #include "editor/Palette.h"
 
-namespace ond
-{
 namespace
 {
 // The G is a thick ring open at the upper right, in four coloured arcs, with a blue
@@ -68,4 +66,3 @@ void GoogleSignInButton::paintButton (juce::Graphics& g, bool highlighted, bool 
     g.drawText (getButtonText(), juce::Rectangle<float> (x0 + logoSize + 10.0f, 0.0f, textWidth + 2.0f, h),
                 juce::Justification::centredLeft, false);
 }
-} // namespace ond

@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace ond
-{
 /** The "Sign in with Google" button of the sign-in overlay: a white pill with the
     four-colour G mark beside the text. Message thread only.
 */
@@ -22,4 +20,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GoogleSignInButton)
 };
-} // namespace ond

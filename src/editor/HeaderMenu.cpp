@@ -4,9 +4,7 @@
 #include "editor/BrowserLauncher.h"
 #include "plugin/PluginProcessor.h"
 
-namespace ond
-{
-juce::PopupMenu HeaderMenu::build (const AuthInfo& account, bool dawSync)
+juce::PopupMenu HeaderMenu::build (const ond::AuthInfo& account, bool dawSync)
 {
     juce::PopupMenu menu;
 
@@ -56,7 +54,7 @@ void HeaderMenu::perform (int itemId, OndalureAudioProcessor& processor, const s
 {
     if (const auto path = pagePath (itemId))
     {
-        BrowserLauncher::open (processor.getWebsiteUrl() + *path);
+        ond::BrowserLauncher::open (processor.getWebsiteUrl() + *path);
     }
     else if (itemId == logOutId)
     {
@@ -78,4 +76,3 @@ void HeaderMenu::perform (int itemId, OndalureAudioProcessor& processor, const s
         showAbout();
     }
 }
-} // namespace ond

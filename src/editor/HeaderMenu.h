@@ -6,8 +6,6 @@
 
 class OndalureAudioProcessor;
 
-namespace ond
-{
 /** The header menu behind the window's menu button: the account, its credits, the
     website's account pages, host sync, about and update. Message thread only.
 */
@@ -29,7 +27,7 @@ public:
     };
 
     /** The menu for the published account and the host-sync flag. */
-    static juce::PopupMenu build (const AuthInfo& account, bool dawSync);
+    static juce::PopupMenu build (const ond::AuthInfo& account, bool dawSync);
 
     /** Carries out the chosen item: opens a website page, signs out, toggles host sync
         (stored in the settings) or calls `showAbout`. 0 (nothing chosen) does nothing.
@@ -39,4 +37,3 @@ public:
     /** The website page of an item that opens one ("" for the home page), else nothing. */
     static std::optional<juce::String> pagePath (int itemId);
 };
-} // namespace ond

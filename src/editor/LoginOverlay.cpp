@@ -3,8 +3,6 @@
 #include "editor/NetGlobe.h"
 #include "editor/Palette.h"
 
-namespace ond
-{
 namespace
 {
 constexpr int cardSize = 440, childX = 36, childWidth = 368;
@@ -191,4 +189,3 @@ void LoginOverlay::timerCallback()
     pulse = 0.5f + 0.5f * std::sin (angle);
     repaint (globeBounds.expanded (3.0f).getSmallestIntegerContainer());
 }
-} // namespace ond

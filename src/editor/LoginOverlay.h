@@ -8,8 +8,6 @@
 #include <functional>
 #include <memory>
 
-namespace ond
-{
 /** The sign-in card that covers the whole window while no account is signed in: e-mail
     and password, Google, registration, and a small network globe that opens the website.
     It knows nothing of the account: the editor sets the callbacks. Message thread only.
@@ -68,4 +66,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoginOverlay)
 };
-} // namespace ond

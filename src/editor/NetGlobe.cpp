@@ -1,17 +1,15 @@
 #include "editor/NetGlobe.h"
 
-namespace ond
-{
 NetGlobe::NetGlobe()
 {
     setInterceptsMouseClicks (false, false);
 }
 
-void NetGlobe::setActive (bool active)
+void NetGlobe::setRunning (bool shouldRun)
 {
-    setVisible (active);
+    setVisible (shouldRun);
 
-    if (active)
+    if (shouldRun)
         startTimer (50);
     else
         stopTimer();
@@ -47,4 +45,3 @@ void NetGlobe::timerCallback()
     pulse = 0.5f + 0.5f * std::sin (angle);
     repaint();
 }
-} // namespace ond

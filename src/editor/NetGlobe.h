@@ -2,8 +2,6 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace ond
-{
 /** The header's reconnecting indicator: a globe pulsing in red while a session is held
     but the account service cannot be reached. Message thread only.
 */
@@ -14,7 +12,7 @@ public:
     NetGlobe();
 
     /** Shows the globe and starts its 50 ms animation, or hides and stops it. */
-    void setActive (bool active);
+    void setRunning (bool shouldRun);
 
     /** Draws the globe (circle, equator, meridian ellipse, two parallels) into `area`. */
     static void drawGlobe (juce::Graphics&, juce::Rectangle<float> area, juce::Colour colour);
@@ -31,4 +29,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NetGlobe)
 };
-} // namespace ond

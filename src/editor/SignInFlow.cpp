@@ -2,8 +2,6 @@
 
 #include "plugin/PluginProcessor.h"
 
-namespace ond
-{
 SignInFlow::SignInFlow (OndalureAudioProcessor& p, LoginOverlay& o)
     : processor (p), overlay (o)
 {
@@ -50,7 +48,7 @@ void SignInFlow::startGoogleSignIn()
     juce::Thread::launch ([url = processor.getWebsiteUrl(), cancelFlag, timing = googleTiming,
                            safe = juce::Component::SafePointer<LoginOverlay> (&overlay), p = &processor]() mutable
     {
-        const auto outcome = BrowserSignIn::run (url, cancelFlag, timing);
+        const auto outcome = ond::BrowserSignIn::run (url, cancelFlag, timing);
 
         if (! outcome.has_value())
             return;
@@ -63,7 +61,7 @@ void SignInFlow::startGoogleSignIn()
 }
 
 void SignInFlow::finishGoogleSignIn (juce::Component::SafePointer<LoginOverlay> safe, OndalureAudioProcessor& processor,
-                                     const std::atomic<bool>& cancelled, const BrowserSignIn::Outcome& outcome)
+                                     const std::atomic<bool>& cancelled, const ond::BrowserSignIn::Outcome& outcome)
 {
     // The processor outlives the window, and the overlay dies with it: a live overlay
     // means a live processor.
@@ -108,4 +106,3 @@ void SignInFlow::cancel()
     if (overlay.googleLoginCancel != nullptr)
         overlay.googleLoginCancel->store (true);
 }
-} // namespace ond

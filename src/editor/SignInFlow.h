@@ -5,8 +5,6 @@
 
 class OndalureAudioProcessor;
 
-namespace ond
-{
 /** Signs the processor in from the sign-in overlay: with e-mail and password, or through
     the system browser (a loopback listener on its own thread receives the session).
     Results are shown on the overlay; a successful sign-in hides it through the account
@@ -28,13 +26,12 @@ public:
     void cancel();
 
     /** How long the browser sign-in waits; tests shorten it. */
-    BrowserSignIn::Timing googleTiming;
+    ond::BrowserSignIn::Timing googleTiming;
 
 private:
     static void finishGoogleSignIn (juce::Component::SafePointer<LoginOverlay>, OndalureAudioProcessor&,
-                                    const std::atomic<bool>& cancelled, const BrowserSignIn::Outcome&);
+                                    const std::atomic<bool>& cancelled, const ond::BrowserSignIn::Outcome&);
 
     OndalureAudioProcessor& processor;
     LoginOverlay& overlay;
 };
-} // namespace ond

@@ -9,7 +9,7 @@
 
 TEST (GoogleSignInButton, DrawsTheFourColourMarkLeftOfTheText)
 {
-    ond::GoogleSignInButton button;
+    GoogleSignInButton button;
     button.setSize (368, 40);
 
     // Hovered: drawn at full opacity.
@@ -42,23 +42,23 @@ TEST (GoogleSignInButton, DrawsTheFourColourMarkLeftOfTheText)
 
 TEST (NetGlobe, PulsesOnlyWhileActive)
 {
-    ond::NetGlobe globe;
+    NetGlobe globe;
     globe.setBounds (0, 0, 29, 29);
 
-    globe.setActive (true);
+    globe.setRunning (true);
     EXPECT_TRUE (globe.isVisible());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     const auto angle = globe.angle;
     EXPECT_GT (angle, 0.0f);
     EXPECT_NEAR (globe.pulse, 0.5f + 0.5f * std::sin (angle), 1e-6f);
 
-    globe.setActive (false);
+    globe.setRunning (false);
     EXPECT_FALSE (globe.isVisible());
     juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
     EXPECT_EQ (globe.angle, angle);
 
-    EXPECT_EQ (ond::NetGlobe::pulseColour (1.0f), juce::Colour (0xFFFF4D4F));
-    EXPECT_NEAR (ond::NetGlobe::pulseColour (0.0f).getFloatAlpha(), 0.3f, 0.005f);
+    EXPECT_EQ (NetGlobe::pulseColour (1.0f), juce::Colour (0xFFFF4D4F));
+    EXPECT_NEAR (NetGlobe::pulseColour (0.0f).getFloatAlpha(), 0.3f, 0.005f);
 }
 
 TEST (AboutOverlay, CentresItsCardAndClosesFromTheCornerButton)
@@ -67,13 +67,13 @@ TEST (AboutOverlay, CentresItsCardAndClosesFromTheCornerButton)
 
     for (auto c : { Case { 1080, 700, { 320, 134, 440, 432 } }, Case { 400, 500, { 20, 34, 360, 432 } } })
     {
-        ond::AboutOverlay about;
+        AboutOverlay about;
         about.setSize (c.width, c.height);
         EXPECT_EQ (about.cardBounds(), c.card);
         EXPECT_EQ (about.closeButton.getBounds(), juce::Rectangle<int> (c.card.getRight() - 40, c.card.getY() + 10, 30, 30));
     }
 
-    ond::AboutOverlay about;
+    AboutOverlay about;
     int closed = 0;
     about.onClose = [&closed] { ++closed; };
     about.closeButton.triggerClick();
@@ -88,7 +88,7 @@ TEST (AboutOverlay, DownloadsThePictureOnceAndKeepsIt)
     juce::PNGImageFormat().writeImageToStream (picture, png);
     ondtest::LocalHttpServer server (png.getMemoryBlock(), "image/png");
 
-    ond::AboutOverlay about;
+    AboutOverlay about;
     about.setSize (1080, 700);
     about.loadAboutImage (server.url() + "/about.png");
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return about.hasAboutImage(); }, 10000));
@@ -104,7 +104,7 @@ TEST (AboutOverlay, DownloadsThePictureOnceAndKeepsIt)
 
 TEST (AboutOverlay, AFailedDownloadLeavesThePlaceEmpty)
 {
-    ond::AboutOverlay about;
+    AboutOverlay about;
     about.loadAboutImage ("http://127.0.0.1:9/about.png");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
     EXPECT_FALSE (about.hasAboutImage());

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-using ond::LoginOverlay;
 
 namespace
 {

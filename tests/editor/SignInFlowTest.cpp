@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 using ond::BrowserSignIn;
-using ond::LoginOverlay;
 
 namespace
 {
@@ -53,7 +52,7 @@ protected:
 
     OndalureAudioProcessor processor;
     std::unique_ptr<LoginOverlay> overlay = std::make_unique<LoginOverlay>();
-    ond::SignInFlow flow { processor, *overlay };
+    SignInFlow flow { processor, *overlay };
     juce::String opened;
 };
 } // namespace
