@@ -127,7 +127,8 @@ BrowserSignIn::Answer BrowserSignIn::decide (const juce::String& request, const 
         return { "Sign-in failed", "Security check failed. Close this tab and retry.", { false, {}, securityFailure } };
 
     if (session.isNotEmpty())
-        return { "Signed in to ondalure &#10003;", "You can close this tab and return to the plugin.", { true, session, {} } };
+        return { "Signed in to ondalure &#10003;", "You can close this tab and return to the plugin.",
+                 { true, session, {} } };
 
     return { "Sign-in failed", "No session received. Close this tab and retry.",
              { false, {}, "No session received, please retry" } };

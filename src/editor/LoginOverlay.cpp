@@ -47,8 +47,9 @@ LoginOverlay::LoginOverlay()
     for (auto* button : std::initializer_list<juce::Button*> { &signInButton, &googleButton, &signUpButton })
         button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
-    for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &subtitleLabel, &emailEditor, &passwordEditor,
-                                                                  &messageLabel, &signInButton, &googleButton, &signUpButton })
+    for (auto* child : std::initializer_list<juce::Component*> { &titleLabel, &subtitleLabel, &emailEditor,
+                                                                  &passwordEditor, &messageLabel, &signInButton,
+                                                                  &googleButton, &signUpButton })
         addAndMakeVisible (child);
 }
 

@@ -12,7 +12,7 @@ void SignInFlow::signInWithPassword (const juce::String& email, const juce::Stri
     overlay.setBusy (true);
     overlay.showMessage ("Signing in...", LoginOverlay::progressColour);
 
-    processor.login (email, password, [safe = juce::Component::SafePointer<LoginOverlay> (&overlay)] (bool ok, const juce::String& error)
+    auto done = [safe = juce::Component::SafePointer<LoginOverlay> (&overlay)] (bool ok, const juce::String& error)
     {
         auto* o = safe.getComponent();
 
@@ -23,7 +23,9 @@ void SignInFlow::signInWithPassword (const juce::String& email, const juce::Stri
 
         if (! ok)
             o->showMessage (error.isNotEmpty() ? error : "Login failed", LoginOverlay::errorColour);
-    });
+    };
+
+    processor.login (email, password, std::move (done));
 }
 
 void SignInFlow::startGoogleSignIn()

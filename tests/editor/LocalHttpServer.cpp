@@ -39,9 +39,8 @@ void LocalHttpServer::run()
 
         // Read the request head; its content does not matter.
         char chunk[4096];
-        while (connection->waitUntilReady (true, 200) > 0 && connection->read (chunk, sizeof (chunk), false) == (int) sizeof (chunk))
-        {
-        }
+        if (connection->waitUntilReady (true, 2000) > 0)
+            connection->read (chunk, sizeof (chunk), false);
 
         const auto head = "HTTP/1.1 200 OK\r\nContent-Type: " + contentType + "\r\nConnection: close\r\nContent-Length: "
                         + juce::String ((juce::int64) body.getSize()) + "\r\n\r\n";
