@@ -1,0 +1,206 @@
+// The window signing in to the local account service: with e-mail and password, and through
+// a stand-in browser that follows the service's Google start page back to the listener.
+
+#include "editor/BrowserLauncher.h"
+#include "editor/BrowserSignIn.h"
+#include "editor/HeaderMenu.h"
+#include "editor/PluginEditor.h"
+
+#include "LocalHttpServer.h"
+#include "LocalService.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+const juce::String dot (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+
+/** Writes `area` of the window as a PNG into the snapshot folder for a person to look at. */
+void snapshot (juce::Component& window, const juce::String& name, juce::Rectangle<int> area)
+{
+    const auto image = window.createComponentSnapshot (area, true, 1.0f);
+    const auto file = juce::File (ONDALURE_SNAPSHOT_DIR).getChildFile (name + ".png");
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    out.flush();
+    EXPECT_GT (file.getSize(), 1000) << name;
+}
+
+class SignInEndToEnd : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (service.isRunning());
+        pointAccountAt (service.url());
+        editor = std::make_unique<OndalureAudioProcessorEditor> (processor);
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        ond::BrowserLauncher::setOpener ({});
+    }
+
+    void pointAccountAt (const juce::String& url)
+    {
+        auto* settings = processor.appProperties.getUserSettings();
+        settings->setValue ("websiteUrl", url);
+        settings->saveIfNeeded();
+
+        const juce::ScopedLock sl (processor.authLock);
+        processor.authClient.setBaseUrl (url);
+    }
+
+    LoginOverlay& overlay() { return editor->loginOverlay; }
+
+    void signInWithPassword (const juce::String& email, const juce::String& password)
+    {
+        overlay().emailEditor.setText (email);
+        overlay().passwordEditor.setText (password);
+        overlay().signInButton.triggerClick();
+        ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return overlay().loginBusy; }, 2000));
+        ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! overlay().loginBusy; }, 15000));
+    }
+
+    bool waitUntilSignedIn()
+    {
+        return ondtest::runMessageLoopUntil ([this] { return ! overlay().isVisible() && editor->signedIn; }, 20000);
+    }
+
+    void expectAccountInHeader()
+    {
+        const auto account = processor.getAuthInfo();
+        EXPECT_EQ (account.email, ondtest::LocalService::demoEmail);
+        EXPECT_TRUE (account.tierLabel.isNotEmpty());
+        EXPECT_EQ (editor->statusLabel.getTooltip(), account.tierLabel + dot + juce::String (account.availableCredits) + " credits");
+    }
+
+    ondtest::LocalService service;
+    OndalureAudioProcessor processor;
+    std::unique_ptr<OndalureAudioProcessorEditor> editor;
+};
+} // namespace
+
+TEST_F (SignInEndToEnd, PasswordSignInHidesTheOverlayAndShowsTheAccount)
+{
+    EXPECT_TRUE (overlay().isVisible());
+    EXPECT_EQ (editor->statusLabel.getTooltip(), "Sign in to use Ondalure");
+
+    signInWithPassword ("  demo@ondalure.test  ", ondtest::LocalService::demoPassword);
+
+    ASSERT_TRUE (waitUntilSignedIn());
+    expectAccountInHeader();
+
+    const auto account = processor.getAuthInfo();
+    juce::PopupMenu::MenuItemIterator menu (HeaderMenu::build (account, false));
+    ASSERT_TRUE (menu.next());
+    EXPECT_EQ (menu.getItem().text, account.username.isNotEmpty() ? account.username : account.email);
+}
+
+TEST_F (SignInEndToEnd, RefusedSignInsShowTheirMessages)
+{
+    struct Case { const char* email; const char* password; const char* message; };
+
+    // The password is sent as typed: surrounding spaces make it wrong.
+    for (auto c : { Case { "demo@ondalure.test", "wrong", "Wrong e-mail or password" },
+                    Case { "demo@ondalure.test", " demo-pass", "Wrong e-mail or password" },
+                    Case { "", "demo-pass", "Enter email and password" } })
+    {
+        overlay().emailEditor.setText (c.email);
+        overlay().passwordEditor.setText (c.password);
+        overlay().submit();
+        ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! overlay().loginBusy; }, 15000));
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+        EXPECT_EQ (overlay().messageLabel.getText(), c.message);
+        EXPECT_EQ (overlay().messageLabel.findColour (juce::Label::textColourId), LoginOverlay::errorColour);
+        EXPECT_TRUE (overlay().isVisible());
+        EXPECT_TRUE (overlay().signInButton.isEnabled());
+        EXPECT_EQ (overlay().signInButton.getButtonText(), "Sign In");
+    }
+}
+
+TEST_F (SignInEndToEnd, ASignInRefusedWithoutErrorTextShowsLoginFailed)
+{
+    // A service that answers "ok" without a session token.
+    ondtest::LocalHttpServer bare (juce::MemoryBlock ("{\"ok\": true}", 12), "application/json");
+    pointAccountAt (bare.url());
+
+    signInWithPassword ("demo@ondalure.test", "demo-pass");
+    EXPECT_EQ (overlay().messageLabel.getText(), "Login failed");
+    EXPECT_TRUE (overlay().isVisible());
+}
+
+TEST_F (SignInEndToEnd, BrowserSignInThroughTheServiceSignsTheWindowIn)
+{
+    // The production launcher (xdg-open) hands the page to $BROWSER: a small program that
+    // follows the service's redirect to the listener.
+    setenv ("BROWSER", ONDALURE_TEST_BROWSER, 1);
+
+    overlay().googleButton.triggerClick();
+    ASSERT_TRUE (waitUntilSignedIn()) << overlay().messageLabel.getText();
+
+    expectAccountInHeader();
+    EXPECT_FALSE (overlay().googleLoginActive);
+    EXPECT_FALSE (overlay().loginBusy);
+    unsetenv ("BROWSER");
+}
+
+TEST_F (SignInEndToEnd, ServiceRefusalOfTheBrowserSignInIsShown)
+{
+    ASSERT_TRUE (service.arm ("google", "google_error"));
+    setenv ("BROWSER", ONDALURE_TEST_BROWSER, 1);
+
+    overlay().googleButton.triggerClick();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return overlay().googleLoginActive; }, 2000));
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! overlay().googleLoginActive; }, 20000));
+
+    EXPECT_EQ (overlay().messageLabel.getText(), "Google sign-in failed: access_denied");
+    EXPECT_TRUE (overlay().isVisible());
+    unsetenv ("BROWSER");
+}
+
+TEST_F (SignInEndToEnd, ClosingTheWindowWhileTheBrowserIsOpenEndsTheListenerQuietly)
+{
+    juce::String opened;
+    ond::BrowserLauncher::setOpener ([&opened] (const juce::String& url)
+    {
+        opened = url;
+        return true;
+    });
+
+    overlay().googleButton.triggerClick();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return opened.isNotEmpty(); }));
+    const auto port = ond::BrowserSignIn::parameter (opened, "port").getIntValue();
+
+    editor.reset();
+
+    EXPECT_TRUE (ondtest::runMessageLoopUntil ([port]
+    {
+        juce::StreamingSocket probe;
+        return probe.createListener (port, "127.0.0.1");
+    }, 3000));
+    EXPECT_FALSE (processor.loggedIn.load());
+}
+
+TEST_F (SignInEndToEnd, SnapshotsOfTheSignInOverlayTheSignedInHeaderAndTheAboutPanel)
+{
+    overlay().showMessage ("Enter email and password", LoginOverlay::errorColour);
+    snapshot (*editor, "signin_overlay", editor->getLocalBounds());
+
+    signInWithPassword ("demo@ondalure.test", ondtest::LocalService::demoPassword);
+    ASSERT_TRUE (waitUntilSignedIn());
+    snapshot (*editor, "signin_header", { 0, 0, 1080, 90 });
+
+    editor->showAbout();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
+    EXPECT_TRUE (editor->aboutOverlay.isVisible());
+    snapshot (*editor, "about_panel", editor->getLocalBounds());
+}
