@@ -80,12 +80,12 @@ void AboutOverlay::paint (juce::Graphics& g)
     // The maker's picture in a rounded square with a soft shadow, at the top centre.
     const juce::Rectangle<float> picture (card.getCentreX() - pictureSize / 2.0f, card.getY() + 24.0f,
                                           (float) pictureSize, (float) pictureSize);
-    juce::Path square;
-    square.addRoundedRectangle (picture, 21.9226f);
-    juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x8C), 14, { 0, 4 }).drawForPath (g, square);
-
     if (aboutImage.isValid())
     {
+        juce::Path square;
+        square.addRoundedRectangle (picture, 21.9226f);
+        juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 0x8C), 14, { 0, 4 }).drawForPath (g, square);
+
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (square);
         g.setOpacity (1.0f);

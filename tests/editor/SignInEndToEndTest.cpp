@@ -7,8 +7,8 @@
 #include "editor/PluginEditor.h"
 
 #include "LocalHttpServer.h"
-#include "LocalService.h"
 #include "TestEnvironment.h"
+#include "service/ServiceProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +17,21 @@
 namespace
 {
 const juce::String dot (juce::CharPointer_UTF8 (" \xc2\xb7 "));
+constexpr const char* demoEmail = "demo@ondalure.test";
+constexpr const char* demoPassword = "demo-password";
+
+/** Arms one of the service's test switches (admin path) for the next request of `kind`. */
+bool armSwitch (const juce::String& serviceUrl, const juce::String& kind, const juce::String& name)
+{
+    int status = 0;
+    const auto stream = juce::URL (serviceUrl + "/admin/switch")
+                            .withPOSTData ("{\"kind\": \"" + kind + "\", \"switch\": \"" + name + "\"}")
+                            .createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                    .withExtraHeaders ("Content-Type: application/json")
+                                                    .withConnectionTimeoutMs (2000)
+                                                    .withStatusCode (&status));
+    return stream != nullptr && status == 200;
+}
 
 /** Writes `area` of the window as a PNG into the snapshot folder for a person to look at. */
 void snapshot (juce::Component& window, const juce::String& name, juce::Rectangle<int> area)
@@ -38,7 +53,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (service.isRunning());
-        pointAccountAt (service.url());
+        pointAccountAt (service.baseUrl());
         editor = std::make_unique<OndalureAudioProcessorEditor> (processor);
     }
 
@@ -77,12 +92,12 @@ protected:
     void expectAccountInHeader()
     {
         const auto account = processor.getAuthInfo();
-        EXPECT_EQ (account.email, ondtest::LocalService::demoEmail);
+        EXPECT_EQ (account.email, demoEmail);
         EXPECT_TRUE (account.tierLabel.isNotEmpty());
         EXPECT_EQ (editor->statusLabel.getTooltip(), account.tierLabel + dot + juce::String (account.availableCredits) + " credits");
     }
 
-    ondtest::LocalService service;
+    ondtest::ServiceProcess service { demoEmail, demoPassword };
     OndalureAudioProcessor processor;
     std::unique_ptr<OndalureAudioProcessorEditor> editor;
 };
@@ -93,15 +108,16 @@ TEST_F (SignInEndToEnd, PasswordSignInHidesTheOverlayAndShowsTheAccount)
     EXPECT_TRUE (overlay().isVisible());
     EXPECT_EQ (editor->statusLabel.getTooltip(), "Sign in to use Ondalure");
 
-    signInWithPassword ("  demo@ondalure.test  ", ondtest::LocalService::demoPassword);
+    signInWithPassword ("  demo@ondalure.test  ", demoPassword);
 
     ASSERT_TRUE (waitUntilSignedIn());
     expectAccountInHeader();
 
     const auto account = processor.getAuthInfo();
-    juce::PopupMenu::MenuItemIterator menu (HeaderMenu::build (account, false));
-    ASSERT_TRUE (menu.next());
-    EXPECT_EQ (menu.getItem().text, account.username.isNotEmpty() ? account.username : account.email);
+    const auto menu = HeaderMenu::build (account, false);
+    juce::PopupMenu::MenuItemIterator items (menu);
+    ASSERT_TRUE (items.next());
+    EXPECT_EQ (items.getItem().text, account.username.isNotEmpty() ? account.username : account.email);
 }
 
 TEST_F (SignInEndToEnd, RefusedSignInsShowTheirMessages)
@@ -110,8 +126,8 @@ TEST_F (SignInEndToEnd, RefusedSignInsShowTheirMessages)
 
     // The password is sent as typed: surrounding spaces make it wrong.
     for (auto c : { Case { "demo@ondalure.test", "wrong", "Wrong e-mail or password" },
-                    Case { "demo@ondalure.test", " demo-pass", "Wrong e-mail or password" },
-                    Case { "", "demo-pass", "Enter email and password" } })
+                    Case { "demo@ondalure.test", " demo-password", "Wrong e-mail or password" },
+                    Case { "", "demo-password", "Enter email and password" } })
     {
         overlay().emailEditor.setText (c.email);
         overlay().passwordEditor.setText (c.password);
@@ -133,7 +149,7 @@ TEST_F (SignInEndToEnd, ASignInRefusedWithoutErrorTextShowsLoginFailed)
     ondtest::LocalHttpServer bare (juce::MemoryBlock ("{\"ok\": true}", 12), "application/json");
     pointAccountAt (bare.url());
 
-    signInWithPassword ("demo@ondalure.test", "demo-pass");
+    signInWithPassword (demoEmail, demoPassword);
     EXPECT_EQ (overlay().messageLabel.getText(), "Login failed");
     EXPECT_TRUE (overlay().isVisible());
 }
@@ -155,7 +171,7 @@ TEST_F (SignInEndToEnd, BrowserSignInThroughTheServiceSignsTheWindowIn)
 
 TEST_F (SignInEndToEnd, ServiceRefusalOfTheBrowserSignInIsShown)
 {
-    ASSERT_TRUE (service.arm ("google", "google_error"));
+    ASSERT_TRUE (armSwitch (service.baseUrl(), "google", "google_error"));
     setenv ("BROWSER", ONDALURE_TEST_BROWSER, 1);
 
     overlay().googleButton.triggerClick();
@@ -195,7 +211,7 @@ TEST_F (SignInEndToEnd, SnapshotsOfTheSignInOverlayTheSignedInHeaderAndTheAboutP
     overlay().showMessage ("Enter email and password", LoginOverlay::errorColour);
     snapshot (*editor, "signin_overlay", editor->getLocalBounds());
 
-    signInWithPassword ("demo@ondalure.test", ondtest::LocalService::demoPassword);
+    signInWithPassword (demoEmail, demoPassword);
     ASSERT_TRUE (waitUntilSignedIn());
     snapshot (*editor, "signin_header", { 0, 0, 1080, 90 });
 
