@@ -141,3 +141,21 @@ TEST_F (EditorTest, ClosingTheWindowClearsTheProcessorCallbacksAndStopsThePrevie
     EXPECT_TRUE (processor.onAuthChanged == nullptr);
     EXPECT_FALSE (processor.previewPlaying.load());
 }
+
+TEST_F (EditorTest, MenuWindowsAddedAfterTheSnapshotBecomeTranslucentWithTheHandCursor)
+{
+    const auto before = editor->getChildren();
+    juce::Component menu, item;
+    menu.setOpaque (true);
+    menu.addAndMakeVisible (item);
+    editor->addAndMakeVisible (menu);
+
+    editor->fixMenuWindow (before);
+
+    EXPECT_FALSE (menu.isOpaque());
+    EXPECT_EQ (menu.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_EQ (item.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_EQ (editor->titleLabel.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor))
+        << "children from before the menu are left alone";
+    editor->removeChildComponent (&menu);
+}

@@ -32,7 +32,7 @@ TEST_F (EditorTest, SnapshotIdle)
 {
     processor.loggedIn = true;
     processor.authConfirmed = true;
-    editor->setStatus ("Pro · 120 credits", true);
+    editor->setStatus (juce::String (juce::CharPointer_UTF8 ("Pro \xc2\xb7 120 credits")), true);
     editor->updateFlowGating();
     editor->timerCallback();
 

@@ -1,5 +1,6 @@
 #include "editor/ConfirmOverlay.h"
 #include "editor/IconButton.h"
+#include "editor/LNF.h"
 #include "editor/NumberDragBox.h"
 #include "editor/Palette.h"
 #include "editor/ProgressRing.h"
@@ -254,4 +255,29 @@ TEST (ProgressRingPaint, ArcOnlyAboveTheThreshold)
     bool self = true, children = true;
     ring.getInterceptsMouseClicks (self, children);
     EXPECT_FALSE (self);
+}
+
+TEST (LookAndFeel, ColoursAndFontsOfThePlugIn)
+{
+    ond::LNF lnf;
+    struct Case { int id; juce::Colour colour; };
+
+    for (auto c : { Case { juce::TextButton::buttonColourId, ond::white (0x29) },
+                    Case { juce::TextButton::textColourOffId, ond::text },
+                    Case { juce::ComboBox::backgroundColourId, ond::white (0x24) },
+                    Case { juce::ComboBox::outlineColourId, ond::white (0x33) },
+                    Case { juce::PopupMenu::backgroundColourId, juce::Colour (0xE62F5666) },
+                    Case { juce::PopupMenu::highlightedBackgroundColourId, ond::white (0x47) },
+                    Case { juce::TextEditor::backgroundColourId, ond::white (0x1a) },
+                    Case { juce::TextEditor::outlineColourId, ond::white (0x2e) },
+                    Case { juce::TextEditor::focusedOutlineColourId, ond::accent },
+                    Case { juce::Label::textColourId, ond::text },
+                    Case { juce::ToggleButton::tickColourId, ond::accent } })
+        EXPECT_EQ (lnf.findColour (c.id), c.colour) << std::hex << c.id;
+
+    EXPECT_FLOAT_EQ (lnf.getPopupMenuFont().getHeight(), 14.0f * 1.3f);
+    EXPECT_EQ (lnf.getPopupMenuBorderSize(), 6);
+    EXPECT_FLOAT_EQ (ond::font (33.0f, 1).getHeight(), 33.0f * 1.3f);
+    EXPECT_TRUE (ond::font (33.0f, 1).isBold());
+    EXPECT_FALSE (ond::font (13.0f).isBold());
 }
