@@ -14,7 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth x11-utils sox rubberband-cli
-  xdg-utils curl
+  fonts-liberation2 xdg-utils curl
 )
 
 missing=()
