@@ -290,8 +290,8 @@ void OndalureAudioProcessorEditor::buildOverlays()
     loginOverlay.onSubmit = [this] (const juce::String& email, const juce::String& password)
     { loginSubmitted (email, password); };
     loginOverlay.onGoogle = [this] { startBrowserSignIn(); };
-    loginOverlay.onRegister = [this] { openRegisterPage(); };
-    loginOverlay.onWebsite = [this] { openWebsite(); };
+    loginOverlay.onSignUp = [this] { openRegisterPage(); };
+    loginOverlay.onGlobeClick = [this] { openWebsite(); };
     processor.onAuthChanged = [this] { updateAuthUI(); };
     captchaOverlay.onCancel = [this]
     {
