@@ -67,7 +67,7 @@ void OndalureAudioProcessorEditor::updateAuthUI()
         auto* toggle = instrumentToggles[i];
         const auto allowed = signedIn && families.contains (instrumentFamily (i));
 
-        if (toggle->isEnabled() && ! allowed && toggle->getToggleState())
+        if (! allowed && toggle->getToggleState())
             selectionLost = true;
 
         toggle->setEnabled (allowed);

@@ -11,6 +11,17 @@ using ondtest::EditorTest;
 
 namespace
 {
+/** Whether `overlay` is in front of every other child of the window (the tooltip window aside). */
+bool inFront (OndalureAudioProcessorEditor& editor, juce::Component& overlay)
+{
+    for (auto* child : editor.getChildren())
+        if (child != &overlay && dynamic_cast<juce::TooltipWindow*> (child) == nullptr
+            && editor.getIndexOfChildComponent (child) > editor.getIndexOfChildComponent (&overlay))
+            return false;
+
+    return true;
+}
+
 ond::AuthClient::State account (const char* tierLabel, int availableCredits, juce::StringArray families)
 {
     ond::AuthClient::State state;
@@ -30,7 +41,7 @@ TEST_F (EditorTest, SignedOutTheOverlayCoversTheWindowAndTheStatusAsksToSignIn)
 
     EXPECT_FALSE (editor->signedIn);
     EXPECT_TRUE (editor->loginOverlay.isVisible());
-    EXPECT_EQ (editor->getIndexOfChildComponent (&editor->loginOverlay), editor->getNumChildComponents() - 1);
+    EXPECT_TRUE (inFront (*editor, editor->loginOverlay));
     EXPECT_FALSE (editor->loginOverlay.loginBusy);
     EXPECT_TRUE (editor->loginOverlay.signInButton.isEnabled());
     EXPECT_EQ (editor->loginOverlay.signInButton.getButtonText(), "Sign In");
@@ -117,7 +128,7 @@ TEST_F (EditorTest, AboutCoversTheWindowAndClosesFromItsButton)
 
     EXPECT_TRUE (editor->aboutOverlay.isVisible());
     EXPECT_EQ (editor->aboutOverlay.getBounds(), editor->getLocalBounds());
-    EXPECT_EQ (editor->getIndexOfChildComponent (&editor->aboutOverlay), editor->getNumChildComponents() - 1);
+    EXPECT_TRUE (inFront (*editor, editor->aboutOverlay));
 
     editor->aboutOverlay.closeButton.triggerClick();
     EXPECT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! editor->aboutOverlay.isVisible(); }, 1000));
