@@ -215,8 +215,9 @@ TEST_F (SignInEndToEnd, SnapshotsOfTheSignInOverlayTheSignedInHeaderAndTheAboutP
     ASSERT_TRUE (waitUntilSignedIn());
     snapshot (*editor, "signin_header", { 0, 0, 1080, 90 });
 
+    // The about panel's picture comes from the service's website.
     editor->showAbout();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (300);
     EXPECT_TRUE (editor->aboutOverlay.isVisible());
+    EXPECT_TRUE (ondtest::runMessageLoopUntil ([this] { return editor->aboutOverlay.hasAboutImage(); }, 10000));
     snapshot (*editor, "about_panel", editor->getLocalBounds());
 }
