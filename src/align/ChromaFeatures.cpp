@@ -1,0 +1,157 @@
+#include "ChromaFeatures.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <cmath>
+#include <limits>
+
+namespace ond
+{
+namespace
+{
+constexpr double minPitchHz = 55.0;
+constexpr double maxPitchHz = 2000.0;
+
+/** The file mixed down to one channel at its own rate; empty when it cannot be read. */
+std::vector<float> readMono (const juce::File& file, double& fileRate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0
+        || reader->lengthInSamples > std::numeric_limits<int>::max())
+        return {};
+
+    fileRate = reader->sampleRate;
+    const auto length = (int) reader->lengthInSamples;
+    const auto channels = juce::jmax ((int) reader->numChannels, 1);
+
+    juce::AudioBuffer<float> audio (channels, length);
+    audio.clear();
+    reader->read (&audio, 0, length, 0, true, true);
+
+    std::vector<float> mono ((size_t) length, 0.0f);
+    const auto scale = 1.0f / (float) channels;
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto* in = audio.getReadPointer (ch);
+        for (int i = 0; i < length; ++i)
+            mono[(size_t) i] += in[i];
+    }
+
+    for (auto& v : mono)
+        v *= scale;
+
+    return mono;
+}
+
+std::vector<float> resampleToAnalysisRate (const std::vector<float>& input, double fileRate)
+{
+    const auto ratio = fileRate / chroma::sampleRate;
+    const auto outLength = (long long) std::floor ((double) input.size() / ratio);
+
+    if (outLength <= 0)
+        return {};
+
+    std::vector<float> output ((size_t) outLength);
+    juce::LagrangeInterpolator interpolator;
+    // Past the end of the input the interpolator is fed zeros.
+    interpolator.process (ratio, input.data(), output.data(), (int) outLength, (int) input.size(), 0);
+    return output;
+}
+
+/** Pitch class (0 = C) of each FFT bin from 0 to frameSize / 2, or -1 for bins outside 55..2000 Hz. */
+std::vector<int> buildBinTable()
+{
+    std::vector<int> table ((size_t) chroma::frameSize / 2 + 1, -1);
+
+    for (int k = 1; k <= chroma::frameSize / 2; ++k)
+    {
+        const auto f = k * chroma::sampleRate / chroma::frameSize;
+
+        if (f < minPitchHz || f > maxPitchHz)
+            continue;
+
+        const auto midi = std::lround (12.0 * std::log2 (f / 440.0) + 69.0);
+        table[(size_t) k] = (int) (((midi % 12) + 12) % 12);
+    }
+
+    return table;
+}
+
+std::vector<float> buildHannWindow()
+{
+    std::vector<float> window ((size_t) chroma::frameSize);
+
+    for (int i = 0; i < chroma::frameSize; ++i)
+        window[(size_t) i] = (float) (0.5 - 0.5 * std::cos (juce::MathConstants<double>::twoPi * i / (chroma::frameSize - 1)));
+
+    return window;
+}
+} // namespace
+
+ChromaFeatures computeChroma (const juce::File& file)
+{
+    ChromaFeatures features;
+    double fileRate = 0.0;
+    auto signal = readMono (file, fileRate);
+
+    if (signal.empty())
+        return features;
+
+    if (std::abs (fileRate - chroma::sampleRate) > 1.0)
+        signal = resampleToAnalysisRate (signal, fileRate);
+
+    features.hopSeconds = chroma::hopSeconds;
+
+    if ((int) signal.size() < chroma::frameSize)
+        return features;
+
+    const auto binTable = buildBinTable();
+    const auto window = buildHannWindow();
+    juce::dsp::FFT fft (chroma::fftOrder);
+    std::vector<float> work ((size_t) chroma::frameSize * 2);
+
+    for (size_t s = 0; s + chroma::frameSize <= signal.size(); s += chroma::hopSize)
+    {
+        const auto* x = signal.data() + s;
+
+        double energy = 0.0;
+        for (int i = 0; i < chroma::frameSize; ++i)
+            energy += (double) x[i] * (double) x[i];
+
+        features.rms.push_back ((float) std::sqrt (energy / chroma::frameSize));
+
+        std::fill (work.begin(), work.end(), 0.0f);
+        for (int i = 0; i < chroma::frameSize; ++i)
+            work[(size_t) i] = x[i] * window[(size_t) i];
+
+        fft.performRealOnlyForwardTransform (work.data(), false);
+
+        // Only bins with a pitch class are read, so only their magnitudes are taken.
+        std::array<float, 12> vector {};
+        for (int k = 1; k <= chroma::frameSize / 2; ++k)
+        {
+            const auto pitchClass = binTable[(size_t) k];
+            if (pitchClass >= 0)
+                vector[(size_t) pitchClass] += std::hypot (work[(size_t) (2 * k)], work[(size_t) (2 * k + 1)]);
+        }
+
+        double normSquared = 0.0;
+        for (auto v : vector)
+            normSquared += (double) v * (double) v;
+
+        const auto norm = std::sqrt (normSquared);
+        if (norm > 1e-6)
+            for (auto& v : vector)
+                v = (float) (v / norm);
+
+        features.frames.push_back (vector);
+    }
+
+    return features;
+}
+} // namespace ond
