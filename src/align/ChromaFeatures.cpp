@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -27,23 +28,32 @@ std::vector<float> readMono (const juce::File& file, double& fileRate)
     fileRate = reader->sampleRate;
     const auto length = (int) reader->lengthInSamples;
     const auto channels = juce::jmax ((int) reader->numChannels, 1);
-
-    juce::AudioBuffer<float> audio (channels, length);
-    audio.clear();
-    reader->read (&audio, 0, length, 0, true, true);
-
-    std::vector<float> mono ((size_t) length, 0.0f);
     const auto scale = 1.0f / (float) channels;
 
-    for (int ch = 0; ch < channels; ++ch)
-    {
-        const auto* in = audio.getReadPointer (ch);
-        for (int i = 0; i < length; ++i)
-            mono[(size_t) i] += in[i];
-    }
+    // Decoded block by block: the same samples as one whole-file read, without holding
+    // every channel of the file in memory at once.
+    constexpr int blockSize = 1 << 16;
+    juce::AudioBuffer<float> block (channels, blockSize);
+    std::vector<float> mono ((size_t) length);
 
-    for (auto& v : mono)
-        v *= scale;
+    for (int offset = 0; offset < length; offset += blockSize)
+    {
+        const auto count = juce::jmin (blockSize, length - offset);
+        reader->read (&block, 0, count, offset, true, true);
+
+        auto* out = mono.data() + offset;
+        std::copy (block.getReadPointer (0), block.getReadPointer (0) + count, out);
+
+        for (int ch = 1; ch < channels; ++ch)
+        {
+            const auto* in = block.getReadPointer (ch);
+            for (int i = 0; i < count; ++i)
+                out[i] += in[i];
+        }
+
+        for (int i = 0; i < count; ++i)
+            out[i] *= scale;
+    }
 
     return mono;
 }
@@ -63,7 +73,8 @@ std::vector<float> resampleToAnalysisRate (const std::vector<float>& input, doub
     return output;
 }
 
-/** Pitch class (0 = C) of each FFT bin from 0 to frameSize / 2, or -1 for bins outside 55..2000 Hz. */
+/** Pitch class (0 = C) of each FFT bin from 0 to frameSize / 2, or -1 for bins outside 55..2000 Hz
+    (with these constants bins 11 to 371 have one). */
 std::vector<int> buildBinTable()
 {
     std::vector<int> table ((size_t) chroma::frameSize / 2 + 1, -1);
@@ -80,6 +91,13 @@ std::vector<int> buildBinTable()
     }
 
     return table;
+}
+
+/** hypot (re, im) for floats: in double the sum of squares neither overflows nor loses
+    precision, so one rounding of its root gives the correctly rounded result. */
+float magnitude (float re, float im)
+{
+    return (float) std::sqrt ((double) re * re + (double) im * im);
 }
 
 std::vector<float> buildHannWindow()
@@ -111,6 +129,8 @@ ChromaFeatures computeChroma (const juce::File& file)
         return features;
 
     const auto binTable = buildBinTable();
+    const auto firstBin = (int) (std::find_if (binTable.begin(), binTable.end(), [] (int p) { return p >= 0; }) - binTable.begin());
+    const auto lastBin = (int) (binTable.rend() - std::find_if (binTable.rbegin(), binTable.rend(), [] (int p) { return p >= 0; })) - 1;
     const auto window = buildHannWindow();
     juce::dsp::FFT fft (chroma::fftOrder);
     std::vector<float> work ((size_t) chroma::frameSize * 2);
@@ -125,7 +145,8 @@ ChromaFeatures computeChroma (const juce::File& file)
 
         features.rms.push_back ((float) std::sqrt (energy / chroma::frameSize));
 
-        std::fill (work.begin(), work.end(), 0.0f);
+        // The first half is overwritten by the windowed frame; the rest must be zero.
+        std::fill (work.begin() + chroma::frameSize, work.end(), 0.0f);
         for (int i = 0; i < chroma::frameSize; ++i)
             work[(size_t) i] = x[i] * window[(size_t) i];
 
@@ -133,11 +154,11 @@ ChromaFeatures computeChroma (const juce::File& file)
 
         // Only bins with a pitch class are read, so only their magnitudes are taken.
         std::array<float, 12> vector {};
-        for (int k = 1; k <= chroma::frameSize / 2; ++k)
+        for (int k = firstBin; k <= lastBin; ++k)
         {
             const auto pitchClass = binTable[(size_t) k];
             if (pitchClass >= 0)
-                vector[(size_t) pitchClass] += std::hypot (work[(size_t) (2 * k)], work[(size_t) (2 * k + 1)]);
+                vector[(size_t) pitchClass] += magnitude (work[(size_t) (2 * k)], work[(size_t) (2 * k + 1)]);
         }
 
         double normSquared = 0.0;
