@@ -17,7 +17,7 @@
 namespace
 {
 constexpr double rate = 44100.0;
-constexpr int repeats = 3;
+constexpr int repeats = 5;
 
 // Chords from one key with harmonics, a bass line and a little noise; the right channel
 // differs from the left so the mix-down is real work.
@@ -61,6 +61,7 @@ bool writeAudio (const juce::File& file, const juce::AudioBuffer<float>& audio, 
     return writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
 }
 
+// Decodes both files block by block and keeps nothing: the least any analysis of them costs.
 int decodeOnly (const juce::File& a, const juce::File& b)
 {
     juce::AudioFormatManager formats;
@@ -72,9 +73,13 @@ int decodeOnly (const juce::File& a, const juce::File& b)
         std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
         if (reader == nullptr)
             return 1;
-        juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-        checksum += audio.getSample (0, audio.getNumSamples() / 2);
+
+        juce::AudioBuffer<float> block ((int) reader->numChannels, 1 << 16);
+        for (juce::int64 offset = 0; offset < reader->lengthInSamples; offset += block.getNumSamples())
+        {
+            reader->read (&block, 0, block.getNumSamples(), offset, true, true);
+            checksum += block.getSample (0, 0);
+        }
     }
 
     return std::isfinite (checksum) ? 0 : 1;
@@ -134,6 +139,9 @@ int runBench()
     printRun ("rubberband -t 1.25", rubberband);
     std::printf ("  render / sox = %.2fx (target at most 1.5x)\n", render.seconds / sox.seconds);
     std::printf ("  rubberband / render = %.2fx faster (target at least 3x)\n", rubberband.seconds / render.seconds);
+
+    // A child counts the bench's own size until it has replaced itself; peaks below show as this.
+    std::printf ("\npeak memory floor of a child of this bench: %.1f MB\n", ondbench::runProcess ({ "true" }).peakMegabytes);
 
     dir.deleteRecursively();
     return align.ok && decode.ok && render.ok && sox.ok && rubberband.ok ? 0 : 1;

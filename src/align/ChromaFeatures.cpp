@@ -93,6 +93,44 @@ std::vector<int> buildBinTable()
     return table;
 }
 
+/** Root-mean-square level of the raw samples of every frame. Each frame's energy is summed
+    in sequence in double; four frames run side by side so their additions overlap. */
+std::vector<float> frameLevels (const std::vector<float>& signal)
+{
+    constexpr int lanes = 4;
+    const auto frames = (int) ((signal.size() - chroma::frameSize) / chroma::hopSize) + 1;
+    std::vector<float> levels ((size_t) frames);
+
+    const auto level = [] (double energy) { return (float) std::sqrt (energy / chroma::frameSize); };
+    int f = 0;
+
+    for (; f + lanes <= frames; f += lanes)
+    {
+        const auto* x = signal.data() + (size_t) f * chroma::hopSize;
+        double energy[lanes] {};
+
+        for (int i = 0; i < chroma::frameSize; ++i)
+            for (int g = 0; g < lanes; ++g)
+                energy[g] += (double) x[g * chroma::hopSize + i] * (double) x[g * chroma::hopSize + i];
+
+        for (int g = 0; g < lanes; ++g)
+            levels[(size_t) (f + g)] = level (energy[g]);
+    }
+
+    for (; f < frames; ++f)
+    {
+        const auto* x = signal.data() + (size_t) f * chroma::hopSize;
+        double energy = 0.0;
+
+        for (int i = 0; i < chroma::frameSize; ++i)
+            energy += (double) x[i] * (double) x[i];
+
+        levels[(size_t) f] = level (energy);
+    }
+
+    return levels;
+}
+
 /** hypot (re, im) for floats: in double the sum of squares neither overflows nor loses
     precision, so one rounding of its root gives the correctly rounded result. */
 float magnitude (float re, float im)
@@ -134,16 +172,13 @@ ChromaFeatures computeChroma (const juce::File& file)
     const auto window = buildHannWindow();
     juce::dsp::FFT fft (chroma::fftOrder);
     std::vector<float> work ((size_t) chroma::frameSize * 2);
+    std::vector<float> magnitudes (binTable.size());
+
+    features.rms = frameLevels (signal);
 
     for (size_t s = 0; s + chroma::frameSize <= signal.size(); s += chroma::hopSize)
     {
         const auto* x = signal.data() + s;
-
-        double energy = 0.0;
-        for (int i = 0; i < chroma::frameSize; ++i)
-            energy += (double) x[i] * (double) x[i];
-
-        features.rms.push_back ((float) std::sqrt (energy / chroma::frameSize));
 
         // The first half is overwritten by the windowed frame; the rest must be zero.
         std::fill (work.begin() + chroma::frameSize, work.end(), 0.0f);
@@ -153,12 +188,15 @@ ChromaFeatures computeChroma (const juce::File& file)
         fft.performRealOnlyForwardTransform (work.data(), false);
 
         // Only bins with a pitch class are read, so only their magnitudes are taken.
+        for (int k = firstBin; k <= lastBin; ++k)
+            magnitudes[(size_t) k] = magnitude (work[(size_t) (2 * k)], work[(size_t) (2 * k + 1)]);
+
         std::array<float, 12> vector {};
         for (int k = firstBin; k <= lastBin; ++k)
         {
             const auto pitchClass = binTable[(size_t) k];
             if (pitchClass >= 0)
-                vector[(size_t) pitchClass] += magnitude (work[(size_t) (2 * k)], work[(size_t) (2 * k + 1)]);
+                vector[(size_t) pitchClass] += magnitudes[(size_t) k];
         }
 
         double normSquared = 0.0;

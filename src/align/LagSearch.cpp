@@ -6,6 +6,27 @@ namespace ond
 {
 namespace
 {
+constexpr int lanes = 4;
+
+/** Average similarity of `count` recording frames at `lanes` consecutive lags from `lag`.
+    Each lag's sum runs in the plain sequential order; running the lags side by side only
+    lets the processor overlap their additions. */
+void averageSimilarities (const std::array<float, 12>* rec, const std::array<float, 12>* gen, int count, double* scores)
+{
+    double sums[lanes] {};
+
+    for (int t = 0; t < count; ++t)
+        for (size_t p = 0; p < 12; ++p)
+        {
+            const auto r = (double) rec[t][p];
+            for (int i = 0; i < lanes; ++i)
+                sums[i] += r * (double) gen[t + i][p];
+        }
+
+    for (int i = 0; i < lanes; ++i)
+        scores[i] = (1.0 / std::max (count, 1)) * sums[i];
+}
+
 double averageSimilarity (const std::array<float, 12>* rec, const std::array<float, 12>* gen, int count)
 {
     double sum = 0.0;
@@ -26,20 +47,29 @@ LagSearchResult searchBestLag (const std::vector<std::array<float, 12>>& rec, in
     LagSearchResult inWindow;
     LagSearchResult overall;
 
-    for (int lag = 0; lag <= maxLag; ++lag)
+    for (int lag = 0; lag <= maxLag;)
     {
-        const auto score = averageSimilarity (rec.data() + recStart, gen.data() + lag, count);
+        double scores[lanes];
+        const auto group = lag + lanes - 1 <= maxLag ? lanes : 1;
 
-        if (lag <= window && score > inWindow.score)
-        {
-            inWindow.score = score;
-            inWindow.bestLag = lag;
-        }
+        if (group == lanes)
+            averageSimilarities (rec.data() + recStart, gen.data() + lag, count, scores);
+        else
+            scores[0] = averageSimilarity (rec.data() + recStart, gen.data() + lag, count);
 
-        if (score > overall.score)
+        for (int i = 0; i < group; ++i, ++lag)
         {
-            overall.score = score;
-            overall.bestLag = lag;
+            if (lag <= window && scores[i] > inWindow.score)
+            {
+                inWindow.score = scores[i];
+                inWindow.bestLag = lag;
+            }
+
+            if (scores[i] > overall.score)
+            {
+                overall.score = scores[i];
+                overall.bestLag = lag;
+            }
         }
     }
 
