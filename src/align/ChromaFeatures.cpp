@@ -1,11 +1,14 @@
 #include "ChromaFeatures.h"
 
+#include "StreamingResampler.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace ond
 {
@@ -14,8 +17,10 @@ namespace
 constexpr double minPitchHz = 55.0;
 constexpr double maxPitchHz = 2000.0;
 
-/** The file mixed down to one channel at its own rate; empty when it cannot be read. */
-std::vector<float> readMono (const juce::File& file, double& fileRate)
+/** The file mixed down to one channel and brought to the analysis rate; nothing when it
+    cannot be read. Decoded block by block: the same samples as one whole-file read, without
+    holding the file at its own rate in memory. */
+std::optional<std::vector<float>> readAnalysisSignal (const juce::File& file)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
@@ -23,54 +28,46 @@ std::vector<float> readMono (const juce::File& file, double& fileRate)
 
     if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0
         || reader->lengthInSamples > std::numeric_limits<int>::max())
-        return {};
+        return std::nullopt;
 
-    fileRate = reader->sampleRate;
     const auto length = (int) reader->lengthInSamples;
     const auto channels = juce::jmax ((int) reader->numChannels, 1);
     const auto scale = 1.0f / (float) channels;
 
-    // Decoded block by block: the same samples as one whole-file read, without holding
-    // every channel of the file in memory at once.
+    std::optional<StreamingResampler> resampler;
+    std::vector<float> signal;
+    if (std::abs (reader->sampleRate - chroma::sampleRate) > 1.0)
+        resampler.emplace (reader->sampleRate / chroma::sampleRate, length);
+    else
+        signal.reserve ((size_t) length);
+
     constexpr int blockSize = 1 << 16;
     juce::AudioBuffer<float> block (channels, blockSize);
-    std::vector<float> mono ((size_t) length);
+    std::vector<float> mono ((size_t) blockSize);
 
     for (int offset = 0; offset < length; offset += blockSize)
     {
         const auto count = juce::jmin (blockSize, length - offset);
         reader->read (&block, 0, count, offset, true, true);
 
-        auto* out = mono.data() + offset;
-        std::copy (block.getReadPointer (0), block.getReadPointer (0) + count, out);
-
-        for (int ch = 1; ch < channels; ++ch)
+        for (int i = 0; i < count; ++i)
         {
-            const auto* in = block.getReadPointer (ch);
-            for (int i = 0; i < count; ++i)
-                out[i] += in[i];
+            auto sum = block.getSample (0, i);
+            for (int ch = 1; ch < channels; ++ch)
+                sum += block.getSample (ch, i);
+            mono[(size_t) i] = sum * scale;
         }
 
-        for (int i = 0; i < count; ++i)
-            out[i] *= scale;
+        if (resampler)
+            resampler->push (mono.data(), count);
+        else
+            signal.insert (signal.end(), mono.begin(), mono.begin() + count);
     }
 
-    return mono;
-}
+    if (resampler)
+        return resampler->finish();
 
-std::vector<float> resampleToAnalysisRate (const std::vector<float>& input, double fileRate)
-{
-    const auto ratio = fileRate / chroma::sampleRate;
-    const auto outLength = (long long) std::floor ((double) input.size() / ratio);
-
-    if (outLength <= 0)
-        return {};
-
-    std::vector<float> output ((size_t) outLength);
-    juce::LagrangeInterpolator interpolator;
-    // Past the end of the input the interpolator is fed zeros.
-    interpolator.process (ratio, input.data(), output.data(), (int) outLength, (int) input.size(), 0);
-    return output;
+    return signal;
 }
 
 /** Pitch class (0 = C) of each FFT bin from 0 to frameSize / 2, or -1 for bins outside 55..2000 Hz
@@ -152,15 +149,12 @@ std::vector<float> buildHannWindow()
 ChromaFeatures computeChroma (const juce::File& file)
 {
     ChromaFeatures features;
-    double fileRate = 0.0;
-    auto signal = readMono (file, fileRate);
+    const auto analysisSignal = readAnalysisSignal (file);
 
-    if (signal.empty())
+    if (! analysisSignal)
         return features;
 
-    if (std::abs (fileRate - chroma::sampleRate) > 1.0)
-        signal = resampleToAnalysisRate (signal, fileRate);
-
+    const auto& signal = *analysisSignal;
     features.hopSeconds = chroma::hopSeconds;
 
     if ((int) signal.size() < chroma::frameSize)
