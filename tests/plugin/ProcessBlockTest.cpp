@@ -1,0 +1,153 @@
+#include "plugin/PluginProcessor.h"
+
+#include "AllocationCounter.h"
+#include "ScriptedPlayHead.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 256;
+
+class ProcessBlock : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = juce::File::createTempFile ("ondalure-pb");
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (rate, blockSize);
+    }
+
+    void TearDown() override
+    {
+        processor.setPlayHead (nullptr);
+        dir.deleteRecursively();
+    }
+
+    /** Runs one block of constant input through the processor and returns the output. */
+    juce::AudioBuffer<float> runBlock (float inputValue = 0.25f)
+    {
+        juce::AudioBuffer<float> io (2, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            juce::FloatVectorOperations::fill (io.getWritePointer (ch), inputValue, blockSize);
+
+        juce::MidiBuffer midi;
+        processor.processBlock (io, midi);
+        head.advance (blockSize, rate);
+        return io;
+    }
+
+    /** Starts a generated-side preview of a sine and waits until its read-ahead is filled. */
+    void startPreview()
+    {
+        processor.selectGenerated (ondtest::writeSineWav (dir.getChildFile ("clip.wav"), rate, 3.0), true);
+        ASSERT_TRUE (processor.previewPlaying.load());
+        juce::Thread::sleep (300);
+    }
+
+    static bool isConstant (const juce::AudioBuffer<float>& b, float value)
+    {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                if (b.getSample (ch, i) != value)
+                    return false;
+
+        return true;
+    }
+
+    juce::File dir;
+    ondtest::ScriptedPlayHead head;
+    OndalureAudioProcessor processor;
+};
+} // namespace
+
+TEST_F (ProcessBlock, IdleIsAPassThroughWithOrWithoutPlayHead)
+{
+    EXPECT_TRUE (isConstant (runBlock(), 0.25f));
+    head.playing = true;
+    EXPECT_TRUE (isConstant (runBlock(), 0.25f));
+    head.hasPosition = false;
+    EXPECT_TRUE (isConstant (runBlock(), 0.25f));
+    processor.setPlayHead (nullptr);
+    EXPECT_TRUE (isConstant (runBlock(), 0.25f));
+    EXPECT_EQ (processor.processCount.load(), 4);
+    EXPECT_GT (processor.lastProcessMs.load(), 0);
+}
+
+TEST_F (ProcessBlock, PreviewReplacesTheInputWhileTheTransportIsStopped)
+{
+    startPreview();
+
+    const auto out = runBlock (0.25f);
+    EXPECT_FALSE (isConstant (out, 0.25f));
+    EXPECT_GT (out.getMagnitude (0, blockSize), 0.3f) << "the sine is heard";
+
+    processor.genPlayer.gain = 0.0f;
+    EXPECT_TRUE (isConstant (runBlock (0.25f), 0.0f)) << "muted preview: the input is discarded";
+}
+
+TEST_F (ProcessBlock, PreviewIsNotRenderedWhileTheTransportMoves)
+{
+    startPreview();
+    head.playing = true;
+    EXPECT_TRUE (isConstant (runBlock(), 0.25f));
+}
+
+TEST_F (ProcessBlock, AdvancingPpqCountsAsMovingEvenWhenTheHostSaysStopped)
+{
+    startPreview();
+    processor.genPlayer.gain = 0.0f;
+
+    // The very first block decides by the playing flag alone: stopped, so preview (silence).
+    head.ppq = 10.0;
+    EXPECT_TRUE (isConstant (runBlock(), 0.0f));
+
+    // The host still says "stopped" but its position advances: moving, so pass-through.
+    head.ppq = 10.5;
+    EXPECT_TRUE (isConstant (runBlock(), 0.25f));
+
+    // A position that stays put while "stopped" is stopped again.
+    EXPECT_TRUE (isConstant (runBlock(), 0.0f));
+}
+
+TEST_F (ProcessBlock, AttenuatedPreviewIsScaled)
+{
+    startPreview();
+    const auto full = runBlock().getMagnitude (0, blockSize);
+
+    processor.genPlayer.gain = 0.5011872f;
+    const auto attenuated = runBlock().getMagnitude (0, blockSize);
+    EXPECT_NEAR (attenuated / full, 0.5011872f, 0.05f);
+}
+
+TEST_F (ProcessBlock, SteadyStateAllocatesNothing)
+{
+    startPreview();
+    runBlock();
+
+    ondtest::ScopedAllocationCounter counter;
+    for (int i = 0; i < 100; ++i)
+        runBlock();
+
+    head.playing = true;
+    for (int i = 0; i < 100; ++i)
+        runBlock();
+
+    EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST (ProcessorPrepare, TinyBlockSizesPrepareThePlayersWithOne)
+{
+    for (int size : { 0, 1, 2, 512 })
+    {
+        OndalureAudioProcessor p;
+        p.prepareToPlay (44100.0, size);
+        EXPECT_EQ (p.recPlayer.blockSize, size < 2 ? 1 : size);
+        EXPECT_EQ (p.genPlayer.blockSize, size < 2 ? 1 : size);
+        EXPECT_TRUE (p.genPlayer.prepared);
+        EXPECT_DOUBLE_EQ (p.sampleRate.load(), 44100.0);
+    }
+}
