@@ -1,6 +1,7 @@
 // ondalure-bench-align: times AudioAligner::align against decoding its two inputs alone, and
 // AudioAligner::renderAdjusted against sox's and rubberband's time stretch, each as a child
-// process, on synthetic music written for the run. Prints the ratios and the peak memory.
+// process, on synthetic music written for the run. Prints processor and wall times, their
+// ratios and the peak memory of every run.
 //
 // Without arguments it runs the whole bench; the other forms are the child processes:
 //   ondalure-bench-align fixtures DIR | decode A B | align A B | render SRC OUT
@@ -13,34 +14,39 @@
 
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 namespace
 {
 constexpr double rate = 44100.0;
 constexpr int repeats = 5;
 
-// Chords from one key with harmonics, a bass line and a little noise; the right channel
-// differs from the left so the mix-down is real work.
+// Chords from one key in a seeded random order, with harmonics, a bass line and a little
+// noise; the right channel differs from the left so the mix-down is real work.
 juce::AudioBuffer<float> syntheticMusic (double seconds, juce::int64 seed)
 {
-    static const int roots[] = { 48, 53, 55, 57, 52, 50, 55, 48 };
+    static const int scale[] = { 48, 50, 52, 53, 55, 57, 59 };
     juce::Random random (seed);
     juce::AudioBuffer<float> audio (2, (int) (seconds * rate));
     const int chordSamples = (int) (0.8 * rate);
 
+    std::vector<int> roots;
+    while ((int) roots.size() * chordSamples < audio.getNumSamples())
+        roots.push_back (scale[random.nextInt (7)]);
+
     for (int i = 0; i < audio.getNumSamples(); ++i)
     {
-        const auto chord = (i / chordSamples + (int) seed) % 8;
+        const auto root = roots[(size_t) (i / chordSamples)];
         const auto t = (i % chordSamples) / rate;
         double v = 0.0;
 
         for (const auto interval : { 0, 4, 7 })
         {
-            const auto f = 440.0 * std::pow (2.0, (roots[chord] + interval - 69) / 12.0);
+            const auto f = 440.0 * std::pow (2.0, (root + interval - 69) / 12.0);
             v += std::sin (juce::MathConstants<double>::twoPi * f * t) + 0.4 * std::sin (juce::MathConstants<double>::twoPi * 2 * f * t);
         }
 
-        const auto bass = std::sin (juce::MathConstants<double>::twoPi * 440.0 * std::pow (2.0, (roots[chord] - 12 - 69) / 12.0) * t);
+        const auto bass = std::sin (juce::MathConstants<double>::twoPi * 440.0 * std::pow (2.0, (root - 12 - 69) / 12.0) * t);
         const auto noise = random.nextFloat() - 0.5f;
         const auto envelope = 0.6 + 0.4 * std::exp (-4.0 * t);
         audio.setSample (0, i, (float) (0.07 * v * envelope + 0.15 * bass + 0.02 * noise));
@@ -87,7 +93,8 @@ int decodeOnly (const juce::File& a, const juce::File& b)
 
 void printRun (const char* name, const ondbench::ProcessRun& run)
 {
-    std::printf ("  %-34s %8.3f s  peak %7.1f MB%s\n", name, run.seconds, run.peakMegabytes, run.ok ? "" : "  (FAILED)");
+    std::printf ("  %-30s cpu %7.3f s  wall %7.3f s  peak %7.1f MB%s\n", name, run.cpuSeconds, run.seconds,
+                 run.peakMegabytes, run.ok ? "" : "  (FAILED)");
 }
 
 bool writeFixtures (const juce::File& dir)
@@ -128,7 +135,8 @@ int runBench()
     const auto align = ondbench::medianRun ({ self, "align", path (rec), path (gen) }, repeats);
     printRun ("decode both files only", decode);
     printRun ("AudioAligner::align", align);
-    std::printf ("  align / decode = %.2fx (target at most 1.5x)\n\n", align.seconds / decode.seconds);
+    std::printf ("  align / decode = %.2fx cpu, %.2fx wall (target at most 1.5x)\n\n",
+                 align.cpuSeconds / decode.cpuSeconds, align.seconds / decode.seconds);
 
     std::printf ("render: 180 s stereo 44.1 kHz WAV stretched by 1.25 (median of %d)\n", repeats);
     const auto render = ondbench::medianRun ({ self, "render", path (wavIn), path (dir.getChildFile ("ours.wav")) }, repeats);
@@ -137,8 +145,10 @@ int runBench()
     printRun ("AudioAligner::renderAdjusted", render);
     printRun ("sox tempo 0.8", sox);
     printRun ("rubberband -t 1.25", rubberband);
-    std::printf ("  render / sox = %.2fx (target at most 1.5x)\n", render.seconds / sox.seconds);
-    std::printf ("  rubberband / render = %.2fx faster (target at least 3x)\n", rubberband.seconds / render.seconds);
+    std::printf ("  render / sox = %.2fx cpu, %.2fx wall (target at most 1.5x)\n",
+                 render.cpuSeconds / sox.cpuSeconds, render.seconds / sox.seconds);
+    std::printf ("  rubberband / render = %.2fx cpu, %.2fx wall faster (target at least 3x)\n",
+                 rubberband.cpuSeconds / render.cpuSeconds, rubberband.seconds / render.seconds);
 
     // A child counts the bench's own size until it has replaced itself; peaks below show as this.
     std::printf ("\npeak memory floor of a child of this bench: %.1f MB\n", ondbench::runProcess ({ "true" }).peakMegabytes);

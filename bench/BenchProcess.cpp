@@ -13,6 +13,14 @@ extern char** environ;
 
 namespace ondbench
 {
+namespace
+{
+double seconds (const timeval& t)
+{
+    return (double) t.tv_sec + (double) t.tv_usec * 1e-6;
+}
+} // namespace
+
 ProcessRun runProcess (const std::vector<std::string>& arguments)
 {
     std::vector<char*> argv;
@@ -38,6 +46,7 @@ ProcessRun runProcess (const std::vector<std::string>& arguments)
         {
             run.ok = WIFEXITED (status) && WEXITSTATUS (status) == 0;
             run.peakMegabytes = (double) usage.ru_maxrss / 1024.0; // ru_maxrss is in KiB on Linux
+            run.cpuSeconds = seconds (usage.ru_utime) + seconds (usage.ru_stime);
         }
     }
 
@@ -52,7 +61,7 @@ ProcessRun medianRun (const std::vector<std::string>& arguments, int repeats)
     for (int i = 0; i < repeats; ++i)
         runs.push_back (runProcess (arguments));
 
-    std::sort (runs.begin(), runs.end(), [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    std::sort (runs.begin(), runs.end(), [] (const auto& a, const auto& b) { return a.cpuSeconds < b.cpuSeconds; });
     return runs[runs.size() / 2];
 }
 
