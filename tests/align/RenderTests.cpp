@@ -1,5 +1,5 @@
 #include "AlignFixtures.h"
-#include "../TestEnvironment.h"
+#include "TestEnvironment.h"
 
 #include "align/AudioAligner.h"
 
