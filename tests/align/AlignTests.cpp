@@ -3,6 +3,7 @@
 #include "align/AlignLog.h"
 #include "align/AudioAligner.h"
 #include "align/ChromaFeatures.h"
+#include "align/LagSearch.h"
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,14 @@ TEST (Align, WidenedSearchFindsAMatchThirtySecondsIn)
     EXPECT_EQ (r.bestLag, lag);
     EXPECT_TRUE (r.widened);
     EXPECT_GT (r.confidence, 0.99);
+
+    // The window alone offers a false match above 0.5: searching the full range only for weak
+    // window matches would have returned it.
+    const auto recFrames = ond::computeChroma (dir.getChildFile ("rec.wav")).frames;
+    const auto windowOnly = ond::searchBestLag (recFrames, 0, (int) recFrames.size(),
+                                                ond::computeChroma (dir.getChildFile ("gen.wav")).frames, 431, 431);
+    EXPECT_GE (windowOnly.score, 0.5);
+    EXPECT_LT (windowOnly.bestLag, 431);
 
     const auto line = lastLogLine().toStdString();
     EXPECT_NE (line.find (" Wlag=431 (widened) bestLag=646 start=30.00s"), std::string::npos) << line;
