@@ -50,13 +50,10 @@ std::optional<std::vector<float>> readAnalysisSignal (const juce::File& file)
         const auto count = juce::jmin (blockSize, length - offset);
         reader->read (&block, 0, count, offset, true, true);
 
-        for (int i = 0; i < count; ++i)
-        {
-            auto sum = block.getSample (0, i);
-            for (int ch = 1; ch < channels; ++ch)
-                sum += block.getSample (ch, i);
-            mono[(size_t) i] = sum * scale;
-        }
+        juce::FloatVectorOperations::copy (mono.data(), block.getReadPointer (0), count);
+        for (int ch = 1; ch < channels; ++ch)
+            juce::FloatVectorOperations::add (mono.data(), block.getReadPointer (ch), count);
+        juce::FloatVectorOperations::multiply (mono.data(), scale, count);
 
         if (resampler)
             resampler->push (mono.data(), count);

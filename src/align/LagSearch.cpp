@@ -6,7 +6,7 @@ namespace ond
 {
 namespace
 {
-constexpr int lanes = 4;
+constexpr int lanes = 8;
 
 /** Average similarity of `count` recording frames at `lanes` consecutive lags from `lag`.
     Each lag's sum runs in the plain sequential order; running the lags side by side only

@@ -1,7 +1,6 @@
 #include "StreamingResampler.h"
 
 #include <cmath>
-#include <limits>
 
 namespace ond
 {
@@ -12,58 +11,34 @@ StreamingResampler::StreamingResampler (double ratio, juce::int64 totalInput)
     output.resize ((size_t) juce::jmax (length, 0LL));
 }
 
-StreamingResampler::Step StreamingResampler::plan (size_t available) const
+void StreamingResampler::produce (size_t outputs)
 {
-    // The interpolator's own steps: before each output it takes one input sample while its
-    // position is at least 1, then moves the position on by the ratio.
-    Step step;
-    step.position = position;
+    outputs = juce::jmin (outputs, output.size() - produced);
+    if (outputs == 0)
+        return;
 
-    while (produced + (size_t) step.outputs < output.size())
-    {
-        auto next = step.position;
-        auto need = step.consumed;
-        while (next >= 1.0)
-        {
-            ++need;
-            next -= 1.0;
-        }
-
-        if (need > available)
-            break;
-
-        step.consumed = need;
-        step.position = next + speedRatio;
-        ++step.outputs;
-    }
-
-    return step;
-}
-
-void StreamingResampler::produce (const Step& step)
-{
-    if (step.outputs > 0)
-        interpolator.process (speedRatio, pending.data(), output.data() + produced, step.outputs);
-
-    produced += (size_t) step.outputs;
-    position = step.position;
-    pending.erase (pending.begin(), pending.begin() + (std::ptrdiff_t) step.consumed);
+    const auto used = interpolator.process (speedRatio, pending.data(), output.data() + produced, (int) outputs);
+    produced += outputs;
+    pending.erase (pending.begin(), pending.begin() + used);
 }
 
 void StreamingResampler::push (const float* input, int count)
 {
     pending.insert (pending.end(), input, input + count);
-    produce (plan (pending.size()));
+
+    // The interpolator's position starts below 1 + ratio, so n outputs take at most
+    // 1 + n * ratio input samples; one more sample of margin covers rounding.
+    const auto available = (double) pending.size() - 2.0;
+    if (available >= speedRatio)
+        produce ((size_t) std::floor (available / speedRatio));
 }
 
 std::vector<float> StreamingResampler::finish()
 {
-    // Past the end of the input the interpolator is fed zeros.
-    const auto step = plan (std::numeric_limits<size_t>::max());
-    if (step.consumed > pending.size())
-        pending.resize (step.consumed, 0.0f);
-
-    produce (step);
+    // Past the end of the input the interpolator is fed zeros, as in one call over the whole.
+    const auto remaining = output.size() - produced;
+    pending.resize (pending.size() + (size_t) std::ceil ((double) remaining * speedRatio) + 3, 0.0f);
+    produce (remaining);
     return std::move (output);
 }
 } // namespace ond

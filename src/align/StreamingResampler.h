@@ -17,25 +17,16 @@ public:
         The output has floor (totalInput / speedRatio) samples. */
     StreamingResampler (double speedRatio, juce::int64 totalInput);
 
-    /** Takes the next `count` input samples and produces every output they complete. */
+    /** Takes the next `count` input samples and produces the outputs they surely complete. */
     void push (const float* input, int count);
 
     /** Produces the remaining outputs and hands over the whole output. */
     std::vector<float> finish();
 
 private:
-    struct Step
-    {
-        int outputs = 0;       ///< outputs the pending samples complete
-        size_t consumed = 0;   ///< input samples those outputs take
-        double position = 1.0; ///< the interpolator's sub-sample position afterwards
-    };
-
-    Step plan (size_t available) const;
-    void produce (const Step& step);
+    void produce (size_t outputs);
 
     double speedRatio;
-    double position = 1.0; // mirrors the interpolator's sub-sample position
     juce::LagrangeInterpolator interpolator;
     std::vector<float> pending;
     std::vector<float> output;
