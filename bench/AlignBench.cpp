@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 namespace
@@ -116,6 +117,9 @@ int runBench()
     const auto dir = juce::File::getSpecialLocation (juce::File::tempDirectory)
                          .getChildFile ("ondalure-bench-align-" + juce::String (juce::Time::currentTimeMillis()));
     dir.createDirectory();
+
+    // The children's alignment log goes into the bench's folder, not the user's.
+    setenv ("XDG_CACHE_HOME", dir.getChildFile ("cache").getFullPathName().toRawUTF8(), 1);
 
     // A child process writes the fixtures: a child's peak memory counts its parent's peak
     // until it execs, so the parent itself stays small.
