@@ -1,0 +1,61 @@
+#include "JobRegistry.h"
+
+#include "Crypto.h"
+
+namespace ond::service
+{
+JobRegistry::JobRegistry (juce::File jobsFolder) : folder (std::move (jobsFolder)) {}
+
+JobRegistry::~JobRegistry()
+{
+    stopAll();
+}
+
+std::shared_ptr<StemJob> JobRegistry::create (const std::string& kind)
+{
+    const auto id = Crypto::randomHex (16);
+    const auto jobFolder = folder.getChildFile (id);
+    jobFolder.createDirectory();
+
+    auto job = std::make_shared<StemJob> (id, kind, jobFolder);
+    std::lock_guard<std::mutex> lock (mutex);
+    jobs[id] = job;
+    return job;
+}
+
+std::shared_ptr<StemJob> JobRegistry::find (const std::string& id) const
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    const auto it = jobs.find (id);
+    return it != jobs.end() ? it->second : nullptr;
+}
+
+void JobRegistry::run (std::function<void()> work)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    threads.emplace_back (std::move (work));
+}
+
+void JobRegistry::stopAll()
+{
+    stopRequested = true;
+
+    // A generation may start a separation while we wait, so repeat until nothing is left.
+    for (;;)
+    {
+        std::vector<std::thread> running;
+
+        {
+            std::lock_guard<std::mutex> lock (mutex);
+            running.swap (threads);
+        }
+
+        if (running.empty())
+            return;
+
+        for (auto& t : running)
+            if (t.joinable())
+                t.join();
+    }
+}
+} // namespace ond::service
