@@ -241,6 +241,13 @@ bool AccountStore::setTierAndCredits (const std::string& email, const std::strin
     Database::Statement st (db, "UPDATE accounts SET tier = ?1, credits = ?2 WHERE email = ?3");
     st.bind (1, tier).bind (2, (int64_t) credits).bind (3, email);
     st.step();
-    return db.changes() > 0;
+    if (db.changes() == 0)
+        return false;
+
+    Database::Statement release (db, "UPDATE job_tokens SET state = 'refunded' WHERE state IN ('authorized', 'used') "
+                                     "AND account_id = (SELECT id FROM accounts WHERE email = ?1)");
+    release.bind (1, email);
+    release.step();
+    return true;
 }
 } // namespace ond::service

@@ -75,7 +75,8 @@ public:
 
     void addCredits (int64_t accountId, int amount);
 
-    /** Changes an account's tier and balance (test switches); false when there is no such account. */
+    /** Changes an account's tier and balance and releases the credits its unfinished jobs hold
+        (test switches); false when there is no such account. */
     bool setTierAndCredits (const std::string& email, const std::string& tier, int credits);
 
 private:

@@ -127,8 +127,11 @@ void separate (ServiceContext& ctx, std::shared_ptr<StemJob> job, std::string ve
 
         // Each stem is the version's track over the take's region, so that it starts where the
         // take's music starts and the stems add up to the version there.
+        auto tracks = clipFolder.getChildFile ("tracks").findChildFiles (juce::File::findFiles, false, "*.wav");
+        tracks.sort();
+
         juce::Array<juce::var> ready;
-        for (const auto& track : clipFolder.getChildFile ("tracks").findChildFiles (juce::File::findFiles, false, "*.wav"))
+        for (const auto& track : tracks)
         {
             juce::AudioBuffer<float> audio;
             double sampleRate = 0.0;
