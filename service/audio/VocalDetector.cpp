@@ -18,7 +18,7 @@ VocalDetector::Result VocalDetector::analyse (const juce::AudioBuffer<float>& au
 
     const auto hop = juce::jmax (1, (int) std::lround (sampleRate * 0.02));
     const auto channels = juce::jmax (1, audio.getNumChannels());
-    double total = 0.0, voice = 0.0, low = 0.0;
+    double total = 0.0, voice = 0.0, low = 0.0, voiceMoment = 0.0;
     std::vector<double> voiceLevel;
 
     for (int pos = 0; pos + hop <= audio.getNumSamples(); pos += hop)
@@ -38,18 +38,23 @@ VocalDetector::Result VocalDetector::analyse (const juce::AudioBuffer<float>& au
             const auto e = (double) frame[(size_t) bin] * frame[(size_t) bin];
             total += e;
             if (freq < 200.0) low += e;
-            if (freq >= 250.0 && freq <= 3500.0) frameVoice += e;
+            if (freq >= 250.0 && freq <= 3500.0)
+            {
+                frameVoice += e;
+                voiceMoment += e * freq;
+            }
         }
 
         voice += frameVoice;
         voiceLevel.push_back (std::sqrt (frameVoice));
     }
 
-    if (total <= 1.0e-9 || voiceLevel.size() < 8)
+    if (total - low <= 1.0e-9 || voice <= 1.0e-9 || voiceLevel.size() < 8)
         return result;
 
-    result.voiceShare = voice / total;
+    result.voiceShare = voice / (total - low);
     result.lowShare = low / total;
+    result.voiceCentroid = voiceMoment / voice;
 
     // Modulation spectrum of the voice-band level, sampled at 50 Hz.
     double mean = 0.0;
@@ -78,7 +83,7 @@ VocalDetector::Result VocalDetector::analyse (const juce::AudioBuffer<float>& au
 
     result.syllableShare = all > 0.0 ? syllable / all : 0.0;
 
-    if (result.voiceShare >= 0.6 && result.syllableShare >= 0.35)
+    if (result.voiceShare >= 0.6 && result.voiceCentroid >= 500.0 && result.syllableShare >= 0.35)
         result.verdict = result.lowShare < 0.03 ? "VOCAL_ONLY" : "VOCAL_INSTR";
 
     return result;
