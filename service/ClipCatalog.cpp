@@ -6,6 +6,7 @@ namespace ond::service
 {
 namespace
 {
+/** A version's tracks and the names the generation service gives their stems. */
 const std::vector<std::pair<std::string, std::string>>& trackNames()
 {
     static const std::vector<std::pair<std::string, std::string>> names {
@@ -37,14 +38,6 @@ bool ClipCatalog::find (const std::string& clipId, juce::File& clipFolder) const
 
     clipFolder = folder.getChildFile (clipId);
     return true;
-}
-
-std::string ClipCatalog::serviceStemName (const std::string& trackName)
-{
-    for (auto& [track, service] : trackNames())
-        if (track == trackName)
-            return service;
-    return {};
 }
 
 juce::File ClipCatalog::trackFile (const std::string& clipId, const std::string& serviceName) const

@@ -25,9 +25,6 @@ public:
     /** The folder of an existing clip; false for an unknown or malformed id. */
     bool find (const std::string& clipId, juce::File& clipFolder) const;
 
-    /** Stem names the generation service uses for a version's tracks ("Keyboards" for "keys"). */
-    static std::string serviceStemName (const std::string& trackName);
-
     /** The stems of a version clip as (stem id, service stem name), creating ids on first use. */
     std::vector<std::pair<std::string, std::string>> stemsOf (const std::string& clipId);
 

@@ -8,7 +8,7 @@ namespace ond::service::StemWorkers
 {
 namespace
 {
-constexpr double kLongestTake = 600.0;
+constexpr double kLongestTake = 330.0; // the longest recording a tier allows, and some
 
 /** What the status answer says about one version. */
 struct VersionInfo
@@ -49,25 +49,22 @@ void publish (StemJob& job, const std::vector<VersionInfo>& versions)
     job.setField ("files", files);
 }
 
-/** Stores a version as a clip: its mix and every track at full length. */
-bool storeVersion (ServiceContext& ctx, const Arranger::Version& version, double sampleRate, std::string& clipId,
-                   juce::File& mixFile)
+/** Arranges a version and stores it as a clip: its mix and every track at full length. */
+bool storeVersion (ServiceContext& ctx, const juce::AudioBuffer<float>& take, double sampleRate,
+                   const TakeAnalysis& analysis, int v, const std::string& instrument, Arranger::Version& version,
+                   std::string& clipId, juce::File& mixFile)
 {
     juce::File folder;
     clipId = ctx.clips.create (folder);
-    mixFile = folder.getChildFile ("mix.wav");
-
-    if (! AudioFiles::writeWav (mixFile, version.mix, sampleRate))
-        return false;
-
     const auto tracks = folder.getChildFile ("tracks");
     tracks.createDirectory();
 
-    for (auto& t : version.tracks)
-        if (! AudioFiles::writeWav (tracks.getChildFile (t.name + ".wav"), t.audio, sampleRate))
-            return false;
+    const auto stored = Arranger::arrange (take, sampleRate, analysis, v, instrument, version,
+                                           [&] (const std::string& name, const juce::AudioBuffer<float>& audio)
+                                           { return AudioFiles::writeWav (tracks.getChildFile (name + ".wav"), audio, sampleRate); });
 
-    return true;
+    mixFile = folder.getChildFile ("mix.wav");
+    return stored && AudioFiles::writeWav (mixFile, version.mix, sampleRate);
 }
 } // namespace
 
@@ -119,18 +116,18 @@ void generate (ServiceContext& ctx, std::shared_ptr<StemJob> job, GenerationRequ
 
         for (int v = 0; v < 2; ++v)
         {
-            const auto version = Arranger::arrange (take, sampleRate, analysis, v, request.instrument);
+            Arranger::Version version;
             VersionInfo info;
+            juce::File mixFile;
+            if (! storeVersion (ctx, take, sampleRate, analysis, v, request.instrument, version, info.clipId, mixFile))
+                return pacer.fail ("could not store the version");
+
             info.version = v;
             info.fileName = "version_" + std::to_string (v) + ".wav";
             info.regionStart = (double) version.regionStart / sampleRate;
             info.regionEnd = (double) version.regionEnd / sampleRate;
             info.leadSilence = version.leadSilence;
             info.fellBack = version.fellBack;
-
-            juce::File mixFile;
-            if (! storeVersion (ctx, version, sampleRate, info.clipId, mixFile))
-                return pacer.fail ("could not store the version");
 
             job->addFile (info.fileName, mixFile);
             versions.push_back (info);

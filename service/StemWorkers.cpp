@@ -9,7 +9,7 @@ namespace ond::service::StemWorkers
 {
 namespace
 {
-constexpr double kLongestProbe = 120.0, kLongestTake = 600.0;
+constexpr double kLongestProbe = 120.0, kLongestTake = 330.0;
 
 juce::var fileList (const std::vector<std::string>& names)
 {

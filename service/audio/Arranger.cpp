@@ -12,6 +12,7 @@ namespace
 using ToneSynth::Timbre;
 
 constexpr float kTakeGain = 0.8f;
+constexpr float kHeadroomPeak = 0.89f;
 
 /** Which accompaniment track the player's instrument pick brings forward. */
 std::string featuredTrack (const std::string& instrument)
@@ -26,155 +27,179 @@ std::string featuredTrack (const std::string& instrument)
     return "keys";
 }
 
-struct Grid
+/** Everything one track needs to play its part of the arrangement. */
+struct Part
 {
+    std::string name;
+    juce::AudioBuffer<float>& out;
     double sampleRate;
-    double beat; // seconds
+    double beat;     // seconds
+    int version;
+    float gain;
 
     int64_t at (double seconds) const { return (int64_t) std::llround (seconds * sampleRate); }
 };
 
-/** Plays one bar of the accompaniment starting at `barStart` seconds over `chord`. */
-void playBar (std::vector<Arranger::Track>& tracks, const Grid& grid, double barStart, TakeAnalysis::Chord chord,
-              int version, const std::string& featured, bool intro)
+void playDrums (const Part& p, double t, int b, bool intro)
 {
-    auto gainOf = [&] (const std::string& name) { return name == featured ? 0.35f : 0.14f; };
-    auto track = [&] (const char* name) -> juce::AudioBuffer<float>& {
-        for (auto& t : tracks)
-            if (t.name == name)
-                return t.audio;
-        jassertfalse;
-        return tracks.front().audio;
-    };
+    using DrumSynth::Hit;
+    const auto g = p.gain * 2.0f;
 
-    const auto root = 48 + chord.root;                 // C3 … B3
+    // Version 0 a back-beat, version 1 four on the floor with off-beat hats.
+    if (p.version == 0)
+    {
+        if (b % 2 == 0) DrumSynth::addHit (p.out, p.sampleRate, p.at (t), Hit::kick, g);
+        if (b % 2 == 1 && ! intro) DrumSynth::addHit (p.out, p.sampleRate, p.at (t), Hit::snare, g * 0.7f);
+        DrumSynth::addHit (p.out, p.sampleRate, p.at (t), Hit::hat, g * 0.4f);
+        DrumSynth::addHit (p.out, p.sampleRate, p.at (t + p.beat / 2), Hit::hat, g * 0.3f);
+    }
+    else
+    {
+        DrumSynth::addHit (p.out, p.sampleRate, p.at (t), Hit::kick, g);
+        if (b % 2 == 1) DrumSynth::addHit (p.out, p.sampleRate, p.at (t), Hit::snare, g * 0.6f);
+        DrumSynth::addHit (p.out, p.sampleRate, p.at (t + p.beat / 2), Hit::hat, g * 0.45f);
+    }
+}
+
+/** Plays this track's part of one bar starting at `barStart` seconds over `chord`. */
+void playBar (const Part& p, double barStart, TakeAnalysis::Chord chord, bool intro)
+{
+    const auto root = 48 + chord.root; // C3 … B3
     const int triad[3] = { root, root + (chord.minor ? 3 : 4), root + 7 };
-    const auto beat = grid.beat;
-    const auto sr = grid.sampleRate;
+    const auto beat = p.beat;
+    const auto sr = p.sampleRate;
+
+    if (p.name == "strings")
+    {
+        for (auto n : triad)
+            ToneSynth::addNote (p.out, sr, p.at (barStart), p.at (4 * beat), n, p.gain / 2, Timbre::pad, 0.0f);
+        return;
+    }
 
     for (int b = 0; b < 4; ++b)
     {
         const auto t = barStart + b * beat;
 
-        // Drums: version 0 a back-beat, version 1 four on the floor with off-beat hats.
-        auto& drums = track ("drums");
-        const auto dg = gainOf ("drums") * 2.0f;
-        if (version == 0)
-        {
-            if (b % 2 == 0) DrumSynth::addHit (drums, sr, grid.at (t), DrumSynth::Hit::kick, dg);
-            if (b % 2 == 1 && ! intro) DrumSynth::addHit (drums, sr, grid.at (t), DrumSynth::Hit::snare, dg * 0.7f);
-            DrumSynth::addHit (drums, sr, grid.at (t), DrumSynth::Hit::hat, dg * 0.4f);
-            DrumSynth::addHit (drums, sr, grid.at (t + beat / 2), DrumSynth::Hit::hat, dg * 0.3f);
-        }
-        else
-        {
-            DrumSynth::addHit (drums, sr, grid.at (t), DrumSynth::Hit::kick, dg);
-            if (b % 2 == 1) DrumSynth::addHit (drums, sr, grid.at (t), DrumSynth::Hit::snare, dg * 0.6f);
-            DrumSynth::addHit (drums, sr, grid.at (t + beat / 2), DrumSynth::Hit::hat, dg * 0.45f);
-        }
-
-        // Bass: the root on every beat (version 1 alternates with the fifth).
-        const auto bassNote = root - 12 + (version == 1 && b % 2 == 1 ? 7 : 0);
-        ToneSynth::addNote (track ("bass"), sr, grid.at (t), grid.at (beat * 0.9), bassNote, gainOf ("bass"), Timbre::bass);
-
-        // Keys: block chords on beats 1 and 3 (version 0) or an arpeggio in eighths (version 1).
-        if (version == 0)
+        if (p.name == "drums")
+            playDrums (p, t, b, intro);
+        else if (p.name == "bass") // the root on every beat; version 1 alternates with the fifth
+            ToneSynth::addNote (p.out, sr, p.at (t), p.at (beat * 0.9), root - 12 + (p.version == 1 && b % 2 == 1 ? 7 : 0),
+                                p.gain, Timbre::bass);
+        else if (p.name == "keys" && p.version == 0) // block chords on beats 1 and 3
         {
             if (b % 2 == 0)
                 for (auto n : triad)
-                    ToneSynth::addNote (track ("keys"), sr, grid.at (t), grid.at (beat * 1.9), n + 12, gainOf ("keys") / 2, Timbre::piano, -0.3f);
+                    ToneSynth::addNote (p.out, sr, p.at (t), p.at (beat * 1.9), n + 12, p.gain / 2, Timbre::piano, -0.3f);
         }
-        else
+        else if (p.name == "keys") // an arpeggio in eighths
         {
             for (int e = 0; e < 2; ++e)
-                ToneSynth::addNote (track ("keys"), sr, grid.at (t + e * beat / 2), grid.at (beat / 2), triad[(b * 2 + e) % 3] + 12,
-                                    gainOf ("keys"), Timbre::piano, -0.3f);
+                ToneSynth::addNote (p.out, sr, p.at (t + e * beat / 2), p.at (beat / 2), triad[(b * 2 + e) % 3] + 12, p.gain,
+                                    Timbre::piano, -0.3f);
         }
-
-        // Guitar: a plucked arpeggio across the chord.
-        ToneSynth::addNote (track ("guitar"), sr, grid.at (t), grid.at (beat), triad[(b + version) % 3] + 12, gainOf ("guitar"),
-                            Timbre::pluck, 0.4f);
-
-        // Synth: a lead on the off-beats, an octave up.
-        ToneSynth::addNote (track ("synth"), sr, grid.at (t + beat / 2), grid.at (beat / 2), triad[(b + 1) % 3] + 24,
-                            gainOf ("synth") * 0.6f, Timbre::lead, 0.2f);
+        else if (p.name == "guitar") // a plucked arpeggio across the chord
+            ToneSynth::addNote (p.out, sr, p.at (t), p.at (beat), triad[(b + p.version) % 3] + 12, p.gain, Timbre::pluck, 0.4f);
+        else if (p.name == "synth") // a lead on the off-beats, an octave up
+            ToneSynth::addNote (p.out, sr, p.at (t + beat / 2), p.at (beat / 2), triad[(b + 1) % 3] + 24, p.gain * 0.6f,
+                                Timbre::lead, 0.2f);
     }
-
-    // Strings: the whole bar held.
-    for (auto n : triad)
-        ToneSynth::addNote (track ("strings"), sr, grid.at (barStart), grid.at (4 * beat), n, gainOf ("strings") / 2, Timbre::pad, 0.0f);
 }
-} // namespace
 
-Arranger::Version Arranger::arrange (const juce::AudioBuffer<float>& take, double sampleRate, const TakeAnalysis& analysis,
-                                     int version, const std::string& instrument)
+struct Layout
 {
-    Version result;
-    const Grid grid { sampleRate, analysis.beatSeconds() };
-    const auto bar = analysis.barSeconds();
-    const auto introBars = version == 0 ? 2 : 4;
-    const auto intro = introBars * bar;
+    int introBars;
+    double bar;
+    int64_t musicStart, musicLength;
+};
 
-    // The take's music: from its first sound to its end (all of it when nothing is audible).
-    result.fellBack = analysis.silent;
-    result.leadSilence = analysis.silent ? 0.0 : analysis.leadSilence;
-    const auto musicStart = grid.at (result.leadSilence);
-    const auto musicLength = juce::jmax<int64_t> (1, take.getNumSamples() - musicStart);
+/** Renders one whole track of the version into `out` (cleared first). */
+void renderTrack (const std::string& name, juce::AudioBuffer<float>& out, const juce::AudioBuffer<float>& take,
+                  double sampleRate, const TakeAnalysis& analysis, int version, const std::string& featured,
+                  const Layout& layout, const Arranger::Version& v)
+{
+    out.clear();
 
-    result.regionStart = grid.at (intro);
-    result.regionEnd = result.regionStart + musicLength;
-    const auto total = result.regionEnd + grid.at (bar);
-
-    for (auto* name : { "drums", "bass", "keys", "guitar", "strings", "synth", "other" })
+    if (name == "other")
     {
-        Track t { name, juce::AudioBuffer<float> (2, (int) total) };
-        t.audio.clear();
-        result.tracks.push_back (std::move (t));
+        // The take itself (both channels from a mono take).
+        for (int ch = 0; ch < 2; ++ch)
+            out.addFrom (ch, (int) v.regionStart, take, juce::jmin (ch, take.getNumChannels() - 1), (int) layout.musicStart,
+                         (int) layout.musicLength, kTakeGain);
+        return;
     }
 
-    // "other" carries the take itself (both channels from a mono take).
-    auto& other = result.tracks.back().audio;
-    for (int ch = 0; ch < 2; ++ch)
-        other.addFrom (ch, (int) result.regionStart, take, juce::jmin (ch, take.getNumChannels() - 1), (int) musicStart,
-                       (int) musicLength, kTakeGain);
-
-    const auto featured = featuredTrack (instrument);
+    const Part part { name, out, sampleRate, analysis.beatSeconds(), version, name == featured ? 0.35f : 0.14f };
     const auto firstChord = analysis.bars.empty() ? TakeAnalysis::Chord() : analysis.bars.front();
+    const auto intro = layout.introBars * layout.bar;
 
-    for (int b = 0; b < introBars; ++b)
-        playBar (result.tracks, grid, b * bar, firstChord, version, featured, true);
+    for (int b = 0; b < layout.introBars; ++b)
+        playBar (part, b * layout.bar, firstChord, true);
 
-    const auto musicSeconds = (double) musicLength / sampleRate;
-    for (int b = 0; b * bar < musicSeconds; ++b)
+    const auto musicSeconds = (double) layout.musicLength / sampleRate;
+    for (int b = 0; b * layout.bar < musicSeconds; ++b)
     {
-        const auto chord = analysis.bars.empty() ? firstChord : analysis.bars[(size_t) juce::jmin<int> (b, (int) analysis.bars.size() - 1)];
-        playBar (result.tracks, grid, intro + b * bar, chord, version, featured, false);
+        const auto chord = analysis.bars.empty() ? firstChord
+                                                 : analysis.bars[(size_t) juce::jmin<int> (b, (int) analysis.bars.size() - 1)];
+        playBar (part, intro + b * layout.bar, chord, false);
     }
 
     // Ending: one held chord on the first harmony after the take.
-    for (auto& t : result.tracks)
-        if (t.name == "strings" || t.name == "keys")
-            for (auto n : { 48 + firstChord.root, 52 + firstChord.root - (firstChord.minor ? 1 : 0), 55 + firstChord.root })
-                ToneSynth::addNote (t.audio, sampleRate, result.regionEnd, grid.at (bar), n, 0.08f,
-                                    t.name == "keys" ? Timbre::piano : Timbre::pad);
+    if (name == "strings" || name == "keys")
+        for (auto n : { 48 + firstChord.root, 52 + firstChord.root - (firstChord.minor ? 1 : 0), 55 + firstChord.root })
+            ToneSynth::addNote (out, sampleRate, v.regionEnd, part.at (layout.bar), n, 0.08f,
+                                name == "keys" ? Timbre::piano : Timbre::pad);
+}
+} // namespace
 
-    // The mix is the exact sum of the tracks.
-    result.mix.setSize (2, (int) total);
+const std::vector<std::string>& Arranger::trackNames()
+{
+    static const std::vector<std::string> names { "drums", "bass", "keys", "guitar", "strings", "synth", "other" };
+    return names;
+}
+
+bool Arranger::arrange (const juce::AudioBuffer<float>& take, double sampleRate, const TakeAnalysis& analysis,
+                        int version, const std::string& instrument, Version& result, const TrackSink& sink)
+{
+    // The take's music runs from its first sound to its end (all of it when nothing is audible).
+    result.fellBack = analysis.silent;
+    result.leadSilence = analysis.silent ? 0.0 : analysis.leadSilence;
+
+    Layout layout;
+    layout.introBars = version == 0 ? 2 : 4;
+    layout.bar = analysis.barSeconds();
+    layout.musicStart = (int64_t) std::llround (result.leadSilence * sampleRate);
+    layout.musicLength = juce::jmax<int64_t> (1, take.getNumSamples() - layout.musicStart);
+
+    result.regionStart = (int64_t) std::llround (layout.introBars * layout.bar * sampleRate);
+    result.regionEnd = result.regionStart + layout.musicLength;
+    const auto total = (int) (result.regionEnd + (int64_t) std::llround (layout.bar * sampleRate));
+
+    const auto featured = featuredTrack (instrument);
+    juce::AudioBuffer<float> track (2, total);
+    result.mix.setSize (2, total);
     result.mix.clear();
-    for (auto& t : result.tracks)
-        for (int ch = 0; ch < 2; ++ch)
-            result.mix.addFrom (ch, 0, t.audio, ch, 0, (int) total);
 
-    // One gain for every track keeps the mix their exact sum while leaving headroom.
-    const auto peak = result.mix.getMagnitude (0, (int) total);
-    if (peak > 0.89f)
+    // First pass: the mix, to find the one gain that leaves headroom for all.
+    for (auto& name : trackNames())
     {
-        const auto gain = 0.89f / peak;
-        result.mix.applyGain (gain);
-        for (auto& t : result.tracks)
-            t.audio.applyGain (gain);
+        renderTrack (name, track, take, sampleRate, analysis, version, featured, layout, result);
+        for (int ch = 0; ch < 2; ++ch)
+            result.mix.addFrom (ch, 0, track, ch, 0, total);
     }
 
-    return result;
+    const auto peak = result.mix.getMagnitude (0, total);
+    const auto gain = peak > kHeadroomPeak ? kHeadroomPeak / peak : 1.0f;
+    result.mix.applyGain (gain);
+
+    // Second pass: each track again, at the same gain, handed out one by one.
+    for (auto& name : trackNames())
+    {
+        renderTrack (name, track, take, sampleRate, analysis, version, featured, layout, result);
+        track.applyGain (gain);
+        if (! sink (name, track))
+            return false;
+    }
+
+    return true;
 }
 } // namespace ond::service

@@ -4,37 +4,36 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <string>
-#include <vector>
 
 namespace ond::service
 {
 /** Builds one version of a take: an intro of the version's own, then the take's music with an
     accompaniment that follows its tempo and chords (drums, bass, keys, guitar, strings, synth),
-    then a one-bar ending. Every track is kept, so the mix is exactly their sum. Deterministic;
-    safe on any thread. */
+    then a one-bar ending. The tracks are handed out one at a time so that only the mix and one
+    track are held at once; the mix is exactly their sum. Deterministic; safe on any thread. */
 class Arranger
 {
 public:
-    struct Track
-    {
-        std::string name; ///< stem name as a separator gives it: "drums", "bass", "keys", "guitar", "strings", "synth", "other"
-        juce::AudioBuffer<float> audio;
-    };
+    /** The stem names of the tracks, as a separator names them; "other" is the take itself. */
+    static const std::vector<std::string>& trackNames();
 
     struct Version
     {
-        std::vector<Track> tracks;   ///< all the same length, stereo
-        juce::AudioBuffer<float> mix;
-        int64_t regionStart = 0;     ///< first sample of the take's music in the version
-        int64_t regionEnd = 0;       ///< one past its last sample
-        double leadSilence = 0.0;    ///< seconds of the take before its music starts
-        bool fellBack = false;       ///< the take had no audible music; the region is the take's whole length
+        juce::AudioBuffer<float> mix; ///< stereo
+        int64_t regionStart = 0;      ///< first sample of the take's music in the version
+        int64_t regionEnd = 0;        ///< one past its last sample
+        double leadSilence = 0.0;     ///< seconds of the take before its music starts
+        bool fellBack = false;        ///< the take had no audible music; the region is the take's whole length
     };
 
-    /** Arranges version `version` (0 or 1) of `take` for `instrument` (the player's pick, which
-        gets the loudest accompaniment part). */
-    static Version arrange (const juce::AudioBuffer<float>& take, double sampleRate, const TakeAnalysis& analysis,
-                            int version, const std::string& instrument);
+    /** Receives each finished track (stereo, as long as the mix); returns false to stop. */
+    using TrackSink = std::function<bool (const std::string& name, const juce::AudioBuffer<float>& audio)>;
+
+    /** Arranges version `version` (0 or 1) of `take` for `instrument` (the player's pick, whose
+        accompaniment part is the loudest). Returns false when `sink` stopped it. */
+    static bool arrange (const juce::AudioBuffer<float>& take, double sampleRate, const TakeAnalysis& analysis,
+                         int version, const std::string& instrument, Version& result, const TrackSink& sink);
 };
 } // namespace ond::service

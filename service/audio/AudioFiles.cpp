@@ -10,7 +10,7 @@ bool read (const juce::File& file, double maxSeconds, juce::AudioBuffer<float>& 
 
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file.createInputStream()));
 
-    if (reader == nullptr || reader->sampleRate < 8000.0 || reader->sampleRate > 192000.0
+    if (reader == nullptr || reader->sampleRate < 8000.0 || reader->sampleRate > 96000.0
         || reader->lengthInSamples < 1 || reader->numChannels < 1)
     {
         error = "unreadable audio";

@@ -10,7 +10,8 @@ namespace ond::service
 namespace AudioFiles
 {
 /** Decodes a file in any of JUCE's basic formats, whatever its name says. Fails with a
-    user-readable error when the content is not audio or is longer than `maxSeconds`. */
+    user-readable error when the content is not audio (or not at 8 to 96 kHz) or is longer than
+    `maxSeconds`. Keeps at most two channels. */
 bool read (const juce::File& file, double maxSeconds, juce::AudioBuffer<float>& audio, double& sampleRate,
            std::string& error);
 

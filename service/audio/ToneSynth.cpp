@@ -1,6 +1,7 @@
 #include "ToneSynth.h"
 
 #include <cmath>
+#include <complex>
 #include <vector>
 
 namespace ond::service::ToneSynth
@@ -87,9 +88,17 @@ void addNote (juce::AudioBuffer<float>& out, double sampleRate, int64_t start, i
             if (freq * p.ratio >= sampleRate * 0.45)
                 continue;
 
-            const auto step = juce::MathConstants<double>::twoPi * freq * p.ratio / sampleRate;
-            for (size_t i = 0; i < note.size(); ++i)
-                note[i] += p.amplitude / norm * (float) (std::sin (step * (double) i) * std::exp (-p.decayPerSecond * (double) i / sampleRate));
+            // A decaying sine as a rotating phasor: one complex multiplication per sample.
+            const auto step = std::polar (std::exp (-p.decayPerSecond / sampleRate),
+                                          juce::MathConstants<double>::twoPi * freq * p.ratio / sampleRate);
+            std::complex<double> phasor (1.0, 0.0);
+            const auto amplitude = p.amplitude / norm;
+
+            for (auto& s : note)
+            {
+                s += amplitude * (float) phasor.imag();
+                phasor *= step;
+            }
         }
     }
 

@@ -95,17 +95,33 @@ TEST (TakeAnalysisTest, FindsLeadSilenceTempoAndChords)
     EXPECT_TRUE (analysis.bars[1].minor);
 }
 
-TEST (ArrangerTest, ASilentTakeFallsBackToTheWholeTake)
+TEST (ArrangerTest, ASilentTakeFallsBackToTheWholeTakeAndTheTracksSumToTheMix)
 {
     const auto take = render (5.0, [] (double) { return 0.0; });
     const auto analysis = TakeAnalysis::analyse (take, kRate);
-    const auto version = Arranger::arrange (take, kRate, analysis, 1, "Drums");
+    Arranger::Version version;
+    juce::AudioBuffer<float> sum (2, 1);
+    sum.clear();
+    ASSERT_TRUE (Arranger::arrange (take, kRate, analysis, 1, "Drums", version,
+                                    [&] (const std::string&, const juce::AudioBuffer<float>& track)
+                                    {
+                                        sum.setSize (2, track.getNumSamples(), true, true);
+                                        for (int ch = 0; ch < 2; ++ch)
+                                            sum.addFrom (ch, 0, track, ch, 0, track.getNumSamples());
+                                        return true;
+                                    }));
 
     EXPECT_TRUE (analysis.silent);
     EXPECT_TRUE (version.fellBack);
     EXPECT_EQ (version.leadSilence, 0.0);
     EXPECT_EQ (version.regionEnd - version.regionStart, take.getNumSamples());
     EXPECT_LE (version.mix.getMagnitude (0, version.mix.getNumSamples()), 0.9f);
+
+    // The mix is the sum of the tracks handed out.
+    ASSERT_EQ (sum.getNumSamples(), version.mix.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < sum.getNumSamples(); i += 97)
+            ASSERT_NEAR (sum.getSample (ch, i), version.mix.getSample (ch, i), 1.0e-5f);
 }
 } // namespace
 } // namespace ond::service
