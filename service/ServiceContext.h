@@ -33,7 +33,7 @@ struct ServiceContext
     Database database;
     AccountStore accounts;
     ClipCatalog clips;
-    JobRegistry jobs;
     TestSwitches switches;
+    JobRegistry jobs; // last, so that its workers stop before anything they use goes away
 };
 } // namespace ond::service

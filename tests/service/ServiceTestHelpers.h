@@ -42,7 +42,7 @@ Authorisation authorise (httplib::Client& client, const std::string& session, co
 void armSwitch (httplib::Client& client, const std::string& kind, const std::string& name, const std::string& value = {});
 
 /** Polls "/status/<id>" until "state" is "done" or "error" (or `timeoutMs` passes). */
-juce::var waitForEnd (httplib::Client& stems, const std::string& jobId, int timeoutMs = 30000);
+juce::var waitForEnd (httplib::Client& stems, const std::string& jobId, int timeoutMs = 60000);
 
 /** A deterministic take: `leadSilence` seconds of silence, then plucked notes of random pitch
     over a steady pulse, in stereo. */

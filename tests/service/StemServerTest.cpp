@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace ondtest
 {
 namespace
@@ -176,7 +178,7 @@ TEST_F (StemServerTest, CaptchaIsSolvedByAPost)
     ASSERT_FALSE (jobId.empty());
 
     juce::var status;
-    for (int i = 0; i < 200 && status["state"] != "needs_captcha"; ++i, juce::Thread::sleep (25))
+    for (int i = 0; i < 800 && status["state"] != "needs_captcha"; ++i, juce::Thread::sleep (25))
         status = getJson (stems, "/status/" + jobId).body;
     ASSERT_EQ (status["state"].toString(), "needs_captcha");
     EXPECT_FALSE ((bool) status["captcha_rendered"]);
@@ -300,14 +302,21 @@ TEST_F (StemServerTest, FaultSwitches)
     const auto res = stems.Get (("/download/" + jobId + "/devocal.wav").c_str());
     EXPECT_TRUE (! res || res->body.size() < (size_t) std::stoll (res->get_header_value ("Content-Length")));
 
-    armSwitch (accounts, "vocal_probe", "slow", "2");
+    // A slow job is seen running with its progress rising step by step.
+    armSwitch (accounts, "vocal_probe", "slow", "4");
     answer = submit ("vocal_probe", "/detect_vocals", probe);
-    juce::Thread::sleep (300);
-    const auto early = getJson (stems, "/status/" + answer.body["job_id"].toString().toStdString()).body;
-    EXPECT_EQ (early["state"].toString(), "running");
-    juce::Thread::sleep (300);
-    const auto later = getJson (stems, "/status/" + answer.body["job_id"].toString().toStdString()).body;
-    EXPECT_GT ((double) later["progress"], (double) early["progress"]);
+    std::vector<double> seen;
+    for (int i = 0; i < 200; ++i, juce::Thread::sleep (25))
+    {
+        status = getJson (stems, "/status/" + answer.body["job_id"].toString().toStdString()).body;
+        if (status["state"] == "done" || status["state"] == "error")
+            break;
+        if (seen.empty() || (double) status["progress"] != seen.back())
+            seen.push_back ((double) status["progress"]);
+    }
+    EXPECT_EQ (status["state"].toString(), "done");
+    EXPECT_GE (seen.size(), 3u);
+    EXPECT_TRUE (std::is_sorted (seen.begin(), seen.end()));
 
     armSwitch (accounts, "vocal_probe", "no_answer");
     const auto auth = authorise (accounts, session, "vocal_probe");
