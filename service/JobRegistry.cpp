@@ -32,8 +32,28 @@ std::shared_ptr<StemJob> JobRegistry::find (const std::string& id) const
 
 void JobRegistry::run (std::function<void()> work)
 {
+    auto finished = std::make_shared<std::atomic<bool>> (false);
     std::lock_guard<std::mutex> lock (mutex);
-    threads.emplace_back (std::move (work));
+
+    for (auto it = workers.begin(); it != workers.end();)
+    {
+        if (it->finished->load())
+        {
+            it->thread.join();
+            it = workers.erase (it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+
+    workers.push_back ({ std::thread ([work = std::move (work), finished]
+                                      {
+                                          work();
+                                          finished->store (true);
+                                      }),
+                         finished });
 }
 
 void JobRegistry::stopAll()
@@ -43,19 +63,19 @@ void JobRegistry::stopAll()
     // A generation may start a separation while we wait, so repeat until nothing is left.
     for (;;)
     {
-        std::vector<std::thread> running;
+        std::vector<Worker> running;
 
         {
             std::lock_guard<std::mutex> lock (mutex);
-            running.swap (threads);
+            running.swap (workers);
         }
 
         if (running.empty())
             return;
 
-        for (auto& t : running)
-            if (t.joinable())
-                t.join();
+        for (auto& w : running)
+            if (w.thread.joinable())
+                w.thread.join();
     }
 }
 } // namespace ond::service

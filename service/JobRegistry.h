@@ -26,7 +26,7 @@ public:
     /** The job with this id, or nullptr. */
     std::shared_ptr<StemJob> find (const std::string& id) const;
 
-    /** Runs `work` on a thread of its own. */
+    /** Runs `work` on a thread of its own (threads of finished jobs are joined on the way). */
     void run (std::function<void()> work);
 
     /** Asks every worker to stop and waits for them. */
@@ -39,7 +39,13 @@ private:
     const juce::File folder;
     mutable std::mutex mutex;
     std::map<std::string, std::shared_ptr<StemJob>> jobs;
-    std::vector<std::thread> threads;
+    struct Worker
+    {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+
+    std::vector<Worker> workers;
     std::atomic<bool> stopRequested { false };
 };
 } // namespace ond::service
