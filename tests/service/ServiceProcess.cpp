@@ -43,6 +43,15 @@ ServiceProcess::ServiceProcess (const std::string& email, const std::string& pas
 {
     data = juce::File::createTempFile ("ondalure-service");
     data.createDirectory();
+
+    // Another process may take a free port before the service binds it: then try new ports.
+    for (int attempt = 0; attempt < 3 && ! ready; ++attempt)
+        ready = launch (email, password, extraArguments);
+}
+
+bool ServiceProcess::launch (const std::string& email, const std::string& password,
+                             const juce::StringArray& extraArguments)
+{
     accountPort = findFreePort();
     do
         stemServerPort = findFreePort();
@@ -75,12 +84,19 @@ ServiceProcess::ServiceProcess (const std::string& email, const std::string& pas
     for (int i = 0; i < 200 && pid > 0 && isAlive(); ++i)
     {
         if (accepts (accountPort) && accepts (stemServerPort))
-        {
-            ready = true;
-            break;
-        }
+            return true;
         juce::Thread::sleep (50);
     }
+
+    if (pid > 0)
+    {
+        ::kill (pid, SIGTERM);
+        int status = 0;
+        ::waitpid (pid, &status, 0);
+        pid = -1;
+    }
+
+    return false;
 }
 
 ServiceProcess::~ServiceProcess()

@@ -41,6 +41,8 @@ public:
     static int findFreePort();
 
 private:
+    bool launch (const std::string& email, const std::string& password, const juce::StringArray& extraArguments);
+
     juce::File data;
     int accountPort = 0, stemServerPort = 0;
     pid_t pid = -1;
