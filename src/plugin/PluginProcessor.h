@@ -1,5 +1,8 @@
 #pragma once
 
+#include "plugin/AudioRecorder.h"
+#include "plugin/DawStemSlot.h"
+#include "plugin/ThumbnailFeed.h"
 #include "plugin/UiSession.h"
 #include "playback/StemPlayer.h"
 
@@ -84,6 +87,33 @@ public:
     void setStemPrepSeconds (double seconds);
 
     //==============================================================================
+    // Recording (message thread)
+
+    /** The Record button: stops a take that is armed or recording; otherwise deletes the
+        current part's recording and, when signed in, opens a new take that starts with the
+        first block in which the host transport moves (at once in the standalone wrapper).
+        The caller resets its own view of the recording waveform.
+    */
+    void pressRecord();
+
+    /** Points the recording thumbnail at `recordingFile` when that is an existing file. */
+    void loadRecordThumbFromFile();
+
+    //==============================================================================
+    // Host-synced stems (message thread)
+
+    /** Decodes `file` on the pool into part `partIndex`'s slot, played from host time
+        `startSec`; a missing file clears the slot instead. Returns at once.
+    */
+    void setDawStem (int partIndex, const juce::File& file, double startSec);
+
+    /** Removes part `partIndex`'s slot; decodes still running are dropped. */
+    void clearDawStem (int partIndex);
+
+    /** Frees every slot and queues a decode for each part with an aligned or adjusted stem. */
+    void rebuildDawStems();
+
+    //==============================================================================
     // Notifications
 
     /** Runs onStateChanged on the message thread while the processor lives. Any thread. */
@@ -106,10 +136,16 @@ public:
     std::atomic<bool> authConfirmed { false }; ///< the service confirmed the session
     int timerTicks = 0;
 
+    ond::AudioRecorder recorder;
     ond::StemPlayer recPlayer, genPlayer;
     std::atomic<int> playSource { 0 };   ///< 0 recording is the preview source, 1 generated side
     std::atomic<bool> inSync { false };
     std::atomic<juce::int64> lastProcessMs { 0 };
+
+    juce::SpinLock dawStemLock;                   ///< guards dawStems; the audio thread only tries it
+    std::vector<ond::DawStemSlot> dawStems;
+    std::atomic<bool> dawStemsReady { false };    ///< dawStems is not empty
+    std::atomic<juce::int64> dawStemGeneration { 0 }; ///< counts clears and rebuilds
 
     std::vector<UiSession> parts { UiSession() };
     int currentPartIdx = 0;
@@ -127,6 +163,16 @@ public:
     juce::int64 thumbSamples = 0;
     std::atomic<juce::int64> processCount { 0 };
 
+    // The take (set by the Record button and the editor timer on the message thread, and by
+    // the start and stop detection on the audio thread).
+    std::atomic<bool> armed { false };
+    std::atomic<bool> recStoppedByHost { false };
+    std::atomic<bool> recStartValid { false };
+    std::atomic<double> recStartSec { 0.0 };
+    std::atomic<double> recStartPpq { 0.0 };
+    std::atomic<int> recStartTsNum { 4 };
+    ond::ThumbnailFeed thumbFeed { recThumb, thumbLock, thumbSamples, recorder.backgroundThread };
+
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     juce::ThreadPool pool { 3 };
 
@@ -138,8 +184,11 @@ private:
     void timerCallback() override;
     void renderPreview (juce::AudioBuffer<float>&);
     void readSettings();
+    void trackRecording (const juce::AudioBuffer<float>&, bool moving, double seconds, double ppq, int numerator);
+    void openTake();
 
     double lastPpq = -1e12;   // audio thread only
+    int idleBlocks = 0;       // audio thread only
     juce::AudioBuffer<float> mixBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndalureAudioProcessor)

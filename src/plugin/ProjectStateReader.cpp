@@ -1,0 +1,278 @@
+#include "ProjectStateReader.h"
+
+#include "PartXml.h"
+
+namespace ond
+{
+namespace
+{
+constexpr juce::uint32 stateTag = 0x4F4E4431; // "OND1"
+constexpr int maxParts = 20;
+constexpr int maxXmlDepth = 64;
+constexpr int fileBufferBytes = 8192;
+
+/** Reads the blob's numbers and texts; past the end, numbers read as 0 and texts as empty. */
+class BlobReader
+{
+public:
+    BlobReader (const char* blobData, size_t blobSize, size_t start)
+        : data (blobData), size (blobSize), pos (juce::jmin (start, blobSize)) {}
+
+    bool atEnd() const { return pos >= size; }
+    size_t position() const { return pos; }
+    size_t remaining() const { return size - pos; }
+
+    juce::int32 int32()
+    {
+        juce::uint32 v = 0;
+        return copy (&v, sizeof (v)) ? (juce::int32) juce::ByteOrder::swapIfBigEndian (v) : 0;
+    }
+
+    juce::int64 int64()
+    {
+        juce::uint64 v = 0;
+        return copy (&v, sizeof (v)) ? (juce::int64) juce::ByteOrder::swapIfBigEndian (v) : 0;
+    }
+
+    /** Zero-terminated UTF-8 text; an unterminated text runs to the end of the blob. */
+    juce::String text()
+    {
+        const auto* start = data + pos;
+        const auto* zero = static_cast<const char*> (std::memchr (start, 0, remaining()));
+
+        if (zero != nullptr)
+        {
+            pos += (size_t) (zero - start) + 1;
+            return juce::String (juce::CharPointer_UTF8 (start));
+        }
+
+        // The decoder may look past a last, incomplete character: give it a terminator.
+        const auto length = remaining();
+        juce::MemoryBlock terminated (length + 1, true);
+        terminated.copyFrom (start, 0, length);
+        pos = size;
+        return juce::String::fromUTF8 (static_cast<const char*> (terminated.getData()), (int) length);
+    }
+
+    /** Up to `wanted` bytes in place; returns how many there are. */
+    size_t bytes (juce::int64 wanted, const char*& where)
+    {
+        const auto n = wanted > 0 ? (size_t) juce::jmin ((juce::uint64) wanted, (juce::uint64) remaining()) : 0;
+        where = data + pos;
+        pos += n;
+        return n;
+    }
+
+private:
+    bool copy (void* dest, size_t n)
+    {
+        if (remaining() < n)
+        {
+            pos = size;
+            return false;
+        }
+
+        std::memcpy (dest, data + pos, n);
+        pos += n;
+        return true;
+    }
+
+    const char* data;
+    size_t size;
+    size_t pos;
+};
+
+/** The deepest element nesting of an XML text, counted without parsing it (the parser
+    recurses per level). Stops counting once past `limit`.
+*/
+int xmlDepth (const juce::String& xml, int limit)
+{
+    int depth = 0, deepest = 0;
+    bool inTag = false, closing = false;
+    juce::juce_wchar quote = 0, previous = 0;
+
+    for (auto p = xml.getCharPointer(); ! p.isEmpty() && deepest <= limit;)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (quote != 0)
+        {
+            if (c == quote)
+                quote = 0;
+        }
+        else if (! inTag && c == '<')
+        {
+            const auto next = *p;
+            inTag = true;
+            closing = next == '/';
+
+            if (next != '/' && next != '?' && next != '!')
+                deepest = juce::jmax (deepest, ++depth);
+        }
+        else if (inTag && (c == '"' || c == '\''))
+        {
+            quote = c;
+        }
+        else if (inTag && c == '>')
+        {
+            if (closing || previous == '/')
+                depth = juce::jmax (0, depth - 1);
+
+            inTag = closing = false;
+        }
+
+        previous = c;
+    }
+
+    return deepest;
+}
+
+bool isPlainFolderName (const juce::String& id)
+{
+    return id.isNotEmpty() && id.length() <= 64
+        && id.containsOnly ("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_-");
+}
+
+/** Replaces `target` with `size` bytes through a hidden temporary file beside it, so a
+    failed write leaves the old file as it was.
+*/
+bool writeThroughTemporary (const juce::File& target, const char* bytes, size_t size)
+{
+    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temp.getFile(), fileBufferBytes);
+
+        if (! out.openedOk() || ! out.write (bytes, size))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    return temp.overwriteTargetFileWithTemporary();
+}
+} // namespace
+
+bool ProjectStateReader::open (const void* data, size_t size)
+{
+    blob = static_cast<const char*> (data);
+    blobSize = data != nullptr ? size : 0;
+    root.reset();
+
+    BlobReader in (blob, blobSize, 0);
+
+    if (in.remaining() < sizeof (juce::uint32) || (juce::uint32) in.int32() != stateTag)
+        return false;
+
+    const auto xml = in.text();
+    filesOffset = in.position();
+
+    // A document type may define entities that expand without bound; states never carry one.
+    if (xmlDepth (xml, maxXmlDepth) > maxXmlDepth || xml.containsIgnoreCase ("<!DOCTYPE"))
+        return false;
+
+    juce::XmlDocument document (xml);
+    root = document.getDocumentElement();
+
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase ("OndalureState"))
+    {
+        root.reset();
+        return false;
+    }
+
+    return true;
+}
+
+juce::String ProjectStateReader::instanceId() const
+{
+    const auto id = root != nullptr ? root->getStringAttribute ("instanceId") : juce::String();
+    return isPlainFolderName (id) ? id : juce::String();
+}
+
+int ProjectStateReader::currentPartIdx() const
+{
+    return root != nullptr ? root->getIntAttribute ("currentPartIdx", 0) : 0;
+}
+
+std::vector<UiSession> ProjectStateReader::readParts (const juce::File& dir) const
+{
+    std::vector<UiSession> parts;
+
+    if (root == nullptr)
+        return parts;
+
+    for (auto* list : root->getChildIterator())
+    {
+        if (! list->getTagName().equalsIgnoreCase ("Parts"))
+            continue;
+
+        for (auto* part : list->getChildIterator())
+        {
+            if (parts.size() >= (size_t) maxParts)
+                break;
+
+            if (part->getTagName().equalsIgnoreCase ("Part"))
+                parts.push_back (PartXml::read (*part, dir));
+        }
+
+        break;
+    }
+
+    return parts;
+}
+
+std::optional<juce::File> ProjectStateReader::entryTarget (const juce::String& path, const juce::File& dir)
+{
+    if (path.isEmpty() || juce::File::isAbsolutePath (path))
+        return std::nullopt;
+
+    juce::StringArray steps;
+    steps.addTokens (path, "/\\", {});
+
+    if (steps.contains (".."))
+        return std::nullopt;
+
+    const auto target = dir.getChildFile (path);
+
+    if (! target.isAChildOf (dir))
+        return std::nullopt;
+
+    for (auto f = target; f != dir; f = f.getParentDirectory())
+        if (f.isSymbolicLink())
+            return std::nullopt;
+
+    return target;
+}
+
+void ProjectStateReader::restoreFiles (const juce::File& dir)
+{
+    if (root == nullptr)
+        return;
+
+    BlobReader in (blob, blobSize, filesOffset);
+    const auto count = in.int32();
+
+    // Every entry takes at least 9 bytes, so a truncated blob ends the loop early.
+    for (juce::int32 i = 0; i < count && ! in.atEnd(); ++i)
+    {
+        const auto path = in.text();
+        const auto length = in.int64();
+        const char* bytes = nullptr;
+        const auto size = in.bytes (length, bytes);
+
+        const auto target = entryTarget (path, dir);
+
+        if (! target.has_value() || target->isDirectory() || size == 0)
+            continue;
+
+        if (target->existsAsFile() && target->getSize() == (juce::int64) size)
+            continue;
+
+        if (target->getParentDirectory().createDirectory().wasOk())
+            writeThroughTemporary (*target, bytes, size);
+    }
+}
+} // namespace ond
