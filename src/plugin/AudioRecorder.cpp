@@ -22,15 +22,11 @@ AudioRecorder::~AudioRecorder()
 
 bool AudioRecorder::startNewFile (const juce::File& file, double newSampleRate, int numChannels)
 {
-    if (active)
-    {
-        active = false;
-        recording = false;
-        closeWriter();
-    }
+    stopRecording();
 
     sampleRate = newSampleRate;
     samplesWritten = 0;
+    openFile = file;
     file.deleteFile();
 
     auto stream = std::make_unique<juce::FileOutputStream> (file, streamBufferBytes);
@@ -65,6 +61,11 @@ void AudioRecorder::stopRecording()
     recording = false;
     active = false;
     closeWriter();
+
+    // The Vorbis headers alone exceed the size of a usable recording: a take that never
+    // received a block must not look like one.
+    if (samplesWritten == 0)
+        openFile.deleteFile();
 }
 
 void AudioRecorder::closeWriter()

@@ -29,7 +29,8 @@ public:
     bool startNewFile (const juce::File& file, double newSampleRate, int numChannels);
 
     /** Closes the open file, if any: clears the flags and destroys the writer, which flushes
-        the FIFO to disk. Message thread; safe while the audio thread writes.
+        the FIFO to disk. A file that received no samples is deleted. Message thread; safe
+        while the audio thread writes.
     */
     void stopRecording();
 
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<juce::AudioFormatWriter::ThreadedWriter> threadedWriter;
     juce::CriticalSection writerLock;
     int writerChannels = 0; // guarded by writerLock
+    juce::File openFile;    // message thread
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioRecorder)
 };

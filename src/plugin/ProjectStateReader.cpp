@@ -263,9 +263,13 @@ void ProjectStateReader::restoreFiles (const juce::File& dir)
         const char* bytes = nullptr;
         const auto size = in.bytes (length, bytes);
 
+        // An entry cut short by the end of the blob is damaged: keep the file as it is.
+        if (size == 0 || (juce::int64) size != length)
+            continue;
+
         const auto target = entryTarget (path, dir);
 
-        if (! target.has_value() || target->isDirectory() || size == 0)
+        if (! target.has_value() || target->isDirectory())
             continue;
 
         if (target->existsAsFile() && target->getSize() == (juce::int64) size)

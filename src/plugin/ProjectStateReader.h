@@ -26,7 +26,8 @@ public:
     juce::String instanceId() const;
 
     /** Writes the embedded files into `dir`. A file whose size already equals its entry's is
-        left alone; an entry that carries no bytes keeps the existing file.
+        left alone; an entry that carries no bytes, or fewer than it declares (a blob cut
+        short), keeps the existing file.
     */
     void restoreFiles (const juce::File& dir);
 
