@@ -23,6 +23,7 @@ struct StateBlob
     juce::String xml;
     std::vector<Entry> entries;
     std::optional<juce::int32> declaredCount; ///< when set, written instead of entries.size()
+    size_t trailingBytes = 0;
 
     juce::MemoryBlock build() const
     {
@@ -43,7 +44,9 @@ struct StateBlob
         return block;
     }
 
-    /** Takes a well-formed blob apart; `ok` is false when it is not one. */
+    /** Takes a well-formed blob apart; `ok` is false when it is not one. Bytes after the last
+        entry (a host's own data behind the state) are counted in `trailingBytes`.
+    */
     static StateBlob parse (const juce::MemoryBlock& block, bool& ok)
     {
         StateBlob b;
@@ -66,7 +69,7 @@ struct StateBlob
             b.entries.push_back (std::move (e));
         }
 
-        ok = ok && in.isExhausted();
+        b.trailingBytes = (size_t) in.getNumBytesRemaining();
         return b;
     }
 

@@ -27,6 +27,7 @@ StateBlob parse (const juce::MemoryBlock& block)
     bool ok = false;
     auto blob = StateBlob::parse (block, ok);
     EXPECT_TRUE (ok) << "not a well-formed state blob";
+    EXPECT_EQ (blob.trailingBytes, 0u);
     return blob;
 }
 
