@@ -159,3 +159,14 @@ void OndalureAudioProcessor::rebuildDawStems()
             setDawStem ((int) i, part.alignedStemFile, part.recStartSec);
     }
 }
+
+void OndalureAudioProcessor::setDawSync (bool on)
+{
+    dawSync = on;
+
+    if (auto* settings = appProperties.getUserSettings())
+    {
+        settings->setValue ("dawSync", on);
+        settings->saveIfNeeded();
+    }
+}

@@ -113,6 +113,9 @@ public:
     /** Frees every slot and queues a decode for each part with an aligned or adjusted stem. */
     void rebuildDawStems();
 
+    /** Switches host-synced playback ("Sync DAW playback") and stores it as the "dawSync" setting. */
+    void setDawSync (bool on);
+
     //==============================================================================
     // Notifications
 
@@ -160,7 +163,7 @@ public:
     juce::AudioFormatManager formatManager;
     juce::AudioThumbnailCache thumbCache { 2 };
     juce::AudioThumbnail recThumb { 512, formatManager, thumbCache };
-    juce::int64 thumbSamples = 0;
+    juce::int64 thumbSamples = 0; ///< next live position in recThumb; guarded by thumbLock
     std::atomic<juce::int64> processCount { 0 };
 
     // The take (set by the Record button and the editor timer on the message thread, and by
@@ -171,6 +174,7 @@ public:
     std::atomic<double> recStartSec { 0.0 };
     std::atomic<double> recStartPpq { 0.0 };
     std::atomic<int> recStartTsNum { 4 };
+    /** Carries the take's blocks from the audio thread into recThumb on the recorder's thread. */
     ond::ThumbnailFeed thumbFeed { recThumb, thumbLock, thumbSamples, recorder.backgroundThread };
 
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);

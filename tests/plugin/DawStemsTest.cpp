@@ -250,3 +250,17 @@ TEST_F (DawStems, MixingAllocatesNothingAndABusyLockSkipsTheBlock)
     const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
     EXPECT_EQ (play (1).getMagnitude (0, blockSize), 0.0f);
 }
+
+TEST (DawSync, TheSwitchIsStoredInTheUserSettings)
+{
+    {
+        OndalureAudioProcessor p;
+        p.setDawSync (true);
+        EXPECT_TRUE (p.dawSync.load());
+    }
+
+    OndalureAudioProcessor reopened;
+    EXPECT_TRUE (reopened.dawSync.load());
+    reopened.setDawSync (false);
+    EXPECT_FALSE (OndalureAudioProcessor().dawSync.load());
+}
