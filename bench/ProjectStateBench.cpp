@@ -1,5 +1,7 @@
 // Saving and restoring a 20-part project (a 60 s stereo Ogg recording and a 60 s stereo
-// WAV stem per part), beside reading the same files from disk in the same run.
+// WAV stem per part), beside reading the same files from disk in the same run: into a
+// block per file, and into one fresh block of their total size (which, like the saved
+// state, must be paged in as it is filled).
 // Counters: "blobMB" (size of the saved state), "heapGrowth/blob" (heap bytes a save
 // obtains, an upper bound of its extra peak memory, over the blob size) and "rewritten"
 // (files a restore into a folder that already holds them replaced; must stay 0).
@@ -88,6 +90,30 @@ void readFiles (benchmark::State& state)
     }
 }
 
+/** The same reads into one fresh block of their total size, as a save must fill one. */
+void readFilesIntoOneBlock (benchmark::State& state)
+{
+    auto& p = project();
+    juce::int64 total = 0;
+
+    for (auto& f : p.files)
+        total += f.getSize();
+
+    for (auto _ : state)
+    {
+        juce::MemoryBlock all ((size_t) total);
+        auto* dest = static_cast<char*> (all.getData());
+
+        for (auto& f : p.files)
+        {
+            juce::FileInputStream in (f);
+            dest += in.read (dest, (int) f.getSize());
+        }
+
+        benchmark::DoNotOptimize (all.getData());
+    }
+}
+
 void saveState (benchmark::State& state)
 {
     auto& p = project();
@@ -137,12 +163,14 @@ void restoreOverTheSameFiles (benchmark::State& state)
 } // namespace
 
 BENCHMARK (readFiles)->Unit (benchmark::kMillisecond)->Iterations (10);
+BENCHMARK (readFilesIntoOneBlock)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (saveState)->Unit (benchmark::kMillisecond)->Iterations (10);
 BENCHMARK (restoreOverTheSameFiles)->Unit (benchmark::kMillisecond)->Iterations (10);
 
 static const bool ratiosDeclared = []
 {
     ondbench::compareWith ("saveState/iterations:10", "readFiles/iterations:10");
+    ondbench::compareWith ("saveState/iterations:10", "readFilesIntoOneBlock/iterations:10");
     ondbench::compareWith ("restoreOverTheSameFiles/iterations:10", "readFiles/iterations:10");
     return true;
 }();

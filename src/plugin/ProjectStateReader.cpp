@@ -11,6 +11,47 @@ constexpr int maxParts = 20;
 constexpr int maxXmlDepth = 64;
 constexpr int fileBufferBytes = 8192;
 
+/** The text of `length` bytes of UTF-8, each byte that does not begin a well-formed
+    character (RFC 3629: no overlong forms, surrogates or values past U+10FFFF) replaced by
+    "?". juce::String assumes valid UTF-8 and can overrun its buffer on anything else.
+*/
+juce::String validUtf8 (const char* bytes, size_t length)
+{
+    std::string out;
+    out.reserve (length);
+
+    for (size_t i = 0; i < length;)
+    {
+        const auto lead = (juce::uint8) bytes[i];
+        const int extra = lead < 0x80 ? 0 : (lead & 0xE0) == 0xC0 ? 1 : (lead & 0xF0) == 0xE0 ? 2 : (lead & 0xF8) == 0xF0 ? 3 : -1;
+        auto valid = extra >= 0 && i + (size_t) extra < length;
+        juce::uint32 code = extra == 0 ? lead : extra == 1 ? (lead & 0x1Fu) : extra == 2 ? (lead & 0x0Fu) : (lead & 0x07u);
+
+        for (int k = 1; valid && k <= extra; ++k)
+        {
+            const auto next = (juce::uint8) bytes[i + (size_t) k];
+            valid = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3Fu);
+        }
+
+        static constexpr juce::uint32 smallest[] { 0, 0x80, 0x800, 0x10000 };
+        valid = valid && code >= smallest[extra] && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
+
+        if (valid)
+        {
+            out.append (bytes + i, (size_t) extra + 1);
+            i += (size_t) extra + 1;
+        }
+        else
+        {
+            out += '?';
+            ++i;
+        }
+    }
+
+    return juce::String::fromUTF8 (out.data(), (int) out.size());
+}
+
 /** Reads the blob's numbers and texts; past the end, numbers read as 0 and texts as empty. */
 class BlobReader
 {
@@ -39,19 +80,9 @@ public:
     {
         const auto* start = data + pos;
         const auto* zero = static_cast<const char*> (std::memchr (start, 0, remaining()));
-
-        if (zero != nullptr)
-        {
-            pos += (size_t) (zero - start) + 1;
-            return juce::String (juce::CharPointer_UTF8 (start));
-        }
-
-        // The decoder may look past a last, incomplete character: give it a terminator.
-        const auto length = remaining();
-        juce::MemoryBlock terminated (length + 1, true);
-        terminated.copyFrom (start, 0, length);
-        pos = size;
-        return juce::String::fromUTF8 (static_cast<const char*> (terminated.getData()), (int) length);
+        const auto length = zero != nullptr ? (size_t) (zero - start) : remaining();
+        pos += zero != nullptr ? length + 1 : length;
+        return validUtf8 (start, length);
     }
 
     /** Up to `wanted` bytes in place; returns how many there are. */

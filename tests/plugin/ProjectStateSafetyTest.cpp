@@ -173,8 +173,13 @@ TEST_F (ProjectStateSafety, HostileDocumentsAreRejectedWithoutHarm)
     out.flush();
     restoreAndCheck (raw);
 
-    auto cut = withXml (ondtest::stateXml (savedId, 1) + "\xf0");
-    cut.setSize (4 + ondtest::stateXml (savedId, 1).getNumBytesAsUTF8() + 1);
+    // A blob that ends inside the document, on the first byte of a four-byte character.
+    juce::MemoryBlock cut;
+    juce::MemoryOutputStream cutOut (cut, false);
+    cutOut.writeInt (0x4F4E4431);
+    cutOut << ondtest::stateXml (savedId, 1);
+    cutOut.writeByte ((char) 0xf0);
+    cutOut.flush();
     restoreAndCheck (cut);
 }
 
