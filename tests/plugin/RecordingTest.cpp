@@ -104,7 +104,10 @@ TEST_P (RecordingStop, SixteenStillBlocksInARowStopTheTake)
     runBlocks (4);
     ASSERT_TRUE (isRecording());
 
+    // The first block after the stop still reports the position the transport moved on to,
+    // which counts as motion; the still blocks follow it.
     head.playing = false;
+    runBlock();
     runBlocks (GetParam().stillBlocks);
     head.playing = true;
     runBlock();
