@@ -8,7 +8,7 @@ namespace
 {
 constexpr juce::uint32 stateTag = 0x4F4E4431; // "OND1"
 constexpr int maxParts = 20;
-constexpr int maxXmlDepth = 64;
+constexpr int maxXmlDepth = 16;
 constexpr int fileBufferBytes = 8192;
 
 /** The text of `length` bytes of UTF-8, each byte that does not begin a well-formed
@@ -113,32 +113,64 @@ private:
     size_t pos;
 };
 
-/** The deepest element nesting of an XML text, counted without parsing it (the parser
-    recurses per level). Stops counting once past `limit`.
+/** True when `text` at `p` (just after an '&') is a well-formed character reference:
+    a named one of XML's five, or a decimal or hexadecimal code.
 */
-int xmlDepth (const juce::String& xml, int limit)
+bool isWellFormedReference (juce::String::CharPointerType p)
 {
-    int depth = 0, deepest = 0;
+    for (auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        if (p.compareUpTo (juce::CharPointer_ASCII (name), (int) std::strlen (name)) == 0)
+            return true;
+
+    if (*p++ != '#')
+        return false;
+
+    const auto hex = *p == 'x' || *p == 'X';
+    int digits = 0;
+
+    for (p += hex ? 1 : 0; *p != ';'; ++p, ++digits)
+        if (digits >= 7 || ! (hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p)))
+            return false;
+
+    return digits > 0;
+}
+
+/** True for a document in the plain form the state writer produces: elements nested at
+    most `maxDepth` deep, attribute values in quotes, and nothing but well-formed character
+    references after an '&' (no comments, CDATA, document types or entities of its own).
+    JUCE's parser recurses per level and, on malformed references, can take exponential
+    time, so anything else is refused before it is parsed.
+*/
+bool isPlainStateXml (const juce::String& xml, int maxDepth)
+{
+    int depth = 0;
     bool inTag = false, closing = false;
     juce::juce_wchar quote = 0, previous = 0;
 
-    for (auto p = xml.getCharPointer(); ! p.isEmpty() && deepest <= limit;)
+    for (auto p = xml.getCharPointer(); ! p.isEmpty();)
     {
         const auto c = p.getAndAdvance();
+
+        if (c == '&' && ! isWellFormedReference (p))
+            return false;
 
         if (quote != 0)
         {
             if (c == quote)
                 quote = 0;
         }
-        else if (! inTag && c == '<')
+        else if (c == '<')
         {
             const auto next = *p;
+
+            if (inTag || next == '!')
+                return false;
+
             inTag = true;
             closing = next == '/';
 
-            if (next != '/' && next != '?' && next != '!')
-                deepest = juce::jmax (deepest, ++depth);
+            if (next != '/' && next != '?' && ++depth > maxDepth)
+                return false;
         }
         else if (inTag && (c == '"' || c == '\''))
         {
@@ -155,7 +187,7 @@ int xmlDepth (const juce::String& xml, int limit)
         previous = c;
     }
 
-    return deepest;
+    return true;
 }
 
 bool isPlainFolderName (const juce::String& id)
@@ -201,8 +233,7 @@ bool ProjectStateReader::open (const void* data, size_t size)
     const auto xml = in.text();
     filesOffset = in.position();
 
-    // A document type may define entities that expand without bound; states never carry one.
-    if (xmlDepth (xml, maxXmlDepth) > maxXmlDepth || xml.containsIgnoreCase ("<!DOCTYPE"))
+    if (! isPlainStateXml (xml, maxXmlDepth))
         return false;
 
     juce::XmlDocument document (xml);

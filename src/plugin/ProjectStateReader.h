@@ -18,7 +18,9 @@ class ProjectStateReader
 {
 public:
     /** Checks the tag and parses the document. False (and nothing to restore) for a wrong
-        tag, unparsable or suspiciously deep XML, or a root other than "OndalureState".
+        tag, a document not in the plain form the writer produces (too deep, comments,
+        document types, malformed references), unparsable XML, or a root other than
+        "OndalureState".
     */
     bool open (const void* data, size_t size);
 

@@ -144,7 +144,7 @@ TEST (ProjectStateRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
     s.inSync = true;
     s.genSelected = true;
     s.instrumentIdx = 5;
-    s.style = "Lo-fi";
+    s.style = juce::CharPointer_UTF8 ("Lo-fi 'Stra\xc3\x9f" "e'\t\xe2\x98\x95 & more");
     s.prompt = "line one\nline two";
     s.recordingFile = dir.getChildFile ("recording_p0.ogg");
     s.recStartSec = 8.5;
@@ -191,6 +191,7 @@ TEST (ProjectStateRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
     EXPECT_TRUE (r.verFellBack[1]);
     EXPECT_FALSE (r.verFellBack[0]);
     EXPECT_EQ (r.prompt, s.prompt);
+    EXPECT_EQ (r.style, s.style);
     EXPECT_EQ (r.recStartTsNum, 3);
     EXPECT_TRUE (r.recStartValid);
     EXPECT_EQ (r.alignCacheAdjusted, juce::StringArray()) << "a list of one empty entry is saved as an empty text";
