@@ -113,18 +113,21 @@ private:
     size_t pos;
 };
 
-/** True when `text` at `p` (just after an '&') is a well-formed character reference:
-    a named one of XML's five, or a decimal or hexadecimal code.
+using TextPointer = juce::String::CharPointerType;
+
+/** True when `p` (just after an '&') starts a well-formed character reference: one of
+    XML's five names, or a decimal or hexadecimal code.
 */
-bool isWellFormedReference (juce::String::CharPointerType p)
+bool isWellFormedReference (TextPointer p)
 {
     for (auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
         if (p.compareUpTo (juce::CharPointer_ASCII (name), (int) std::strlen (name)) == 0)
             return true;
 
-    if (*p++ != '#')
+    if (*p != '#')
         return false;
 
+    ++p;
     const auto hex = *p == 'x' || *p == 'X';
     int digits = 0;
 
@@ -135,56 +138,127 @@ bool isWellFormedReference (juce::String::CharPointerType p)
     return digits > 0;
 }
 
-/** True for a document in the plain form the state writer produces: elements nested at
-    most `maxDepth` deep, attribute values in quotes, and nothing but well-formed character
-    references after an '&' (no comments, CDATA, document types or entities of its own).
-    JUCE's parser recurses per level and, on malformed references, can take exponential
-    time, so anything else is refused before it is parsed.
+bool isNameChar (juce::juce_wchar c)
+{
+    return c < 128 && (juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.');
+}
+
+void skipSpace (TextPointer& p)
+{
+    while (juce::CharacterFunctions::isWhitespace (*p))
+        ++p;
+}
+
+bool readName (TextPointer& p)
+{
+    if (! isNameChar (*p))
+        return false;
+
+    while (isNameChar (*p))
+        ++p;
+
+    return true;
+}
+
+/** Reads the attributes of a tag whose name has been read, and its end: "?>" for the
+    declaration, else "/>" or ">".
+*/
+bool readTagRest (TextPointer& p, bool declaration, bool& selfClosing)
+{
+    for (;;)
+    {
+        const auto spaced = juce::CharacterFunctions::isWhitespace (*p);
+        skipSpace (p);
+
+        if (declaration ? (*p == '?' && p[1] == '>') : (*p == '>' || (*p == '/' && p[1] == '>')))
+        {
+            selfClosing = *p == '/';
+            p += *p == '>' ? 1 : 2;
+            return true;
+        }
+
+        if (! spaced || ! readName (p))
+            return false;
+
+        skipSpace (p);
+
+        if (*p != '=')
+            return false;
+
+        ++p;
+        skipSpace (p);
+        const auto quote = *p;
+
+        if (quote != '"' && quote != '\'')
+            return false;
+
+        for (++p; *p != quote; ++p)
+            if (*p == 0 || *p == '<' || (*p == '&' && ! isWellFormedReference (p + 1)))
+                return false;
+
+        ++p;
+    }
+}
+
+/** True for a document in the plain form the state writer produces: an optional XML
+    declaration, then elements with quoted attributes nested at most `maxDepth` deep, text,
+    and nothing after an '&' but well-formed character references. Comments, CDATA,
+    document types, processing instructions and malformed tags are refused before parsing:
+    JUCE's parser recurses per level, and spins for ever on some malformed input (for
+    example text after a processing instruction inside an element).
 */
 bool isPlainStateXml (const juce::String& xml, int maxDepth)
 {
-    int depth = 0;
-    bool inTag = false, closing = false;
-    juce::juce_wchar quote = 0, previous = 0;
+    auto p = xml.getCharPointer();
+    auto selfClosing = false;
+    skipSpace (p);
 
-    for (auto p = xml.getCharPointer(); ! p.isEmpty();)
+    if (*p == '<' && p[1] == '?')
     {
-        const auto c = p.getAndAdvance();
+        p += 2;
 
-        if (c == '&' && ! isWellFormedReference (p))
+        if (! readName (p) || ! readTagRest (p, true, selfClosing))
             return false;
+    }
 
-        if (quote != 0)
+    for (int depth = 0; ! p.isEmpty();)
+    {
+        if (*p == '&')
         {
-            if (c == quote)
-                quote = 0;
-        }
-        else if (c == '<')
-        {
-            const auto next = *p;
-
-            if (inTag || next == '!')
+            if (! isWellFormedReference (p + 1))
                 return false;
 
-            inTag = true;
-            closing = next == '/';
+            ++p;
+        }
+        else if (*p != '<')
+        {
+            ++p;
+        }
+        else if (p[1] == '/')
+        {
+            p += 2;
 
-            if (next != '/' && next != '?' && ++depth > maxDepth)
+            if (! readName (p))
+                return false;
+
+            skipSpace (p);
+
+            if (*p != '>')
+                return false;
+
+            ++p;
+            depth = juce::jmax (0, depth - 1);
+        }
+        else
+        {
+            ++p;
+
+            if (! readName (p) || ! readTagRest (p, false, selfClosing))
+                return false;
+
+            if (! selfClosing && ++depth > maxDepth)
                 return false;
         }
-        else if (inTag && (c == '"' || c == '\''))
-        {
-            quote = c;
-        }
-        else if (inTag && c == '>')
-        {
-            if (closing || previous == '/')
-                depth = juce::jmax (0, depth - 1);
-
-            inTag = closing = false;
-        }
-
-        previous = c;
     }
 
     return true;
