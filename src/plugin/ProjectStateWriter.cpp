@@ -88,8 +88,8 @@ void writeEntryData (BlobWriter& out, const juce::File& file, juce::int64 expect
     const auto le = juce::ByteOrder::swapIfBigEndian ((juce::uint64) got);
     std::memcpy (lengthField, &le, sizeof (le));
 }
-} // namespace
 
+/** The "OndalureState" document: the identifier, the current part and every part. */
 std::unique_ptr<juce::XmlElement> projectStateXml (const juce::String& instanceId, int currentPartIdx,
                                                    const std::vector<UiSession>& parts, const juce::File& dir)
 {
@@ -105,6 +105,10 @@ std::unique_ptr<juce::XmlElement> projectStateXml (const juce::String& instanceI
     return root;
 }
 
+/** The files a save embeds, in part order, without repeats (compared case-insensitively):
+    recording, loaded stem, alignment source, cached stems, cached alignment sources, each
+    only when it exists inside the instance folder.
+*/
 juce::Array<juce::File> embeddedFiles (const std::vector<UiSession>& parts, const juce::File& dir)
 {
     juce::Array<juce::File> files;
@@ -135,6 +139,7 @@ juce::Array<juce::File> embeddedFiles (const std::vector<UiSession>& parts, cons
 
     return files;
 }
+} // namespace
 
 void writeProjectState (juce::MemoryBlock& dest, const juce::String& instanceId, int currentPartIdx,
                         const std::vector<UiSession>& parts, const juce::File& dir)

@@ -15,11 +15,4 @@ namespace ond
 */
 void writeProjectState (juce::MemoryBlock& dest, const juce::String& instanceId, int currentPartIdx,
                         const std::vector<UiSession>& parts, const juce::File& dir);
-
-/** The "OndalureState" document of a state, as written into the blob. */
-std::unique_ptr<juce::XmlElement> projectStateXml (const juce::String& instanceId, int currentPartIdx,
-                                                   const std::vector<UiSession>& parts, const juce::File& dir);
-
-/** The files a save embeds, in order, without repeats (compared case-insensitively). */
-juce::Array<juce::File> embeddedFiles (const std::vector<UiSession>& parts, const juce::File& dir);
 } // namespace ond
