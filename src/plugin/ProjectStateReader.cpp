@@ -116,7 +116,7 @@ private:
 using TextPointer = juce::String::CharPointerType;
 
 /** True when `p` (just after an '&') starts a well-formed character reference: one of
-    XML's five names, or a decimal or hexadecimal code.
+    XML's five names, or the decimal or hexadecimal code of a valid character.
 */
 bool isWellFormedReference (TextPointer p)
 {
@@ -129,13 +129,21 @@ bool isWellFormedReference (TextPointer p)
 
     ++p;
     const auto hex = *p == 'x' || *p == 'X';
+    juce::uint32 code = 0;
     int digits = 0;
 
     for (p += hex ? 1 : 0; *p != ';'; ++p, ++digits)
-        if (digits >= 7 || ! (hex ? juce::CharacterFunctions::getHexDigitValue (*p) >= 0 : juce::CharacterFunctions::isDigit (*p)))
+    {
+        const auto value = hex ? juce::CharacterFunctions::getHexDigitValue (*p) : (int) *p - '0';
+
+        if (digits >= 7 || value < 0 || value >= (hex ? 16 : 10))
             return false;
 
-    return digits > 0;
+        code = code * (hex ? 16u : 10u) + (juce::uint32) value;
+    }
+
+    // A character JUCE can hold: not NUL, not a surrogate, at most U+10FFFF.
+    return digits > 0 && code != 0 && code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF);
 }
 
 bool isNameChar (juce::juce_wchar c)

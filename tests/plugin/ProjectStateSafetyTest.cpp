@@ -203,3 +203,35 @@ TEST_F (ProjectStateSafety, AFailedWriteKeepsTheOldFile)
     EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file is left behind";
 }
+
+TEST (ProjectStateDocument, OnlyThePlainFormOfTheWriterIsParsed)
+{
+    struct Case { const char* name; juce::String xml; bool accepted; };
+
+    const juce::String root ("<OndalureState instanceId=\"a\">");
+    auto nested = [] (int n) { return juce::String::repeatedString ("<a>", n) + juce::String::repeatedString ("</a>", n); };
+    const std::vector<Case> cases {
+        { "declarationAndEscapes", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n" + root
+                                   + "<Parts><Part style=\"&amp;&quot;&lt;&gt;&apos;&#10;&#x1F3B8;\"/></Parts></OndalureState>", true },
+        { "sixteenDeep", root + nested (15) + "</OndalureState>", true },
+        { "seventeenDeep", root + nested (16) + "</OndalureState>", false },
+        { "comment", root + "<!-- x --></OndalureState>", false },
+        { "cdata", root + "<![CDATA[x]]></OndalureState>", false },
+        { "laterProcessingInstruction", root + "<?x y?>text</OndalureState>", false },
+        { "unknownEntity", root + "&custom;</OndalureState>", false },
+        { "nulReference", root + "<Part style=\"&#0;\"/></OndalureState>", false },
+        { "surrogateReference", root + "<Part style=\"&#xD800;\"/></OndalureState>", false },
+        { "bareAmpersand", "<OndalureState instanceId=\"&\"/>", false },
+        { "illegalAttributeName", "<OndalureState bad?name=\"x\"/>", false },
+        { "unquotedValue", "<OndalureState instanceId=x/>", false },
+    };
+
+    for (auto& c : cases)
+    {
+        StateBlob blob;
+        blob.xml = c.xml;
+        const auto bytes = blob.build();
+        ond::ProjectStateReader reader;
+        EXPECT_EQ (reader.open (bytes.getData(), bytes.getSize()), c.accepted) << c.name;
+    }
+}
