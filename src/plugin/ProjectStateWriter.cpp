@@ -2,6 +2,8 @@
 
 #include "PartXml.h"
 
+#include <sys/mman.h>
+
 namespace ond
 {
 namespace
@@ -55,6 +57,21 @@ private:
     juce::MemoryBlock& block;
     size_t used = 0;
 };
+
+/** Maps in the whole fresh block with one call. A state of hundreds of megabytes would
+    otherwise take one page fault per 4 KiB while the files are read into it, which costs
+    about as much as the reading itself.
+*/
+void prefault (juce::MemoryBlock& block)
+{
+    constexpr std::uintptr_t page = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t> (block.getData());
+    const auto begin = (start + page - 1) & ~(page - 1);
+    const auto end = (start + block.getSize()) & ~(page - 1);
+
+    if (end > begin)
+        madvise (reinterpret_cast<void*> (begin), end - begin, MADV_POPULATE_WRITE); // a hint: failure is harmless
+}
 
 size_t textSize (const juce::String& s)
 {
@@ -161,6 +178,7 @@ void writeProjectState (juce::MemoryBlock& dest, const juce::String& instanceId,
     }
 
     dest.setSize (total, false);
+    prefault (dest);
     BlobWriter out (dest);
 
     out.int32 ((juce::int32) stateTag);
