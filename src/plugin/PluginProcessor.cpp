@@ -448,8 +448,8 @@ void OndalureAudioProcessor::openTake()
         recStartPpq = 0.0;
         recStartTsNum = 4;
         recStartValid = true;
-        recorder.recording = true;
         armed = false;
+        recorder.recording = true;
     }
 }
 
