@@ -1,5 +1,6 @@
 #include "WebsiteRoutes.h"
 
+#include "AboutPicture.h"
 #include "AccountRoutes.h"
 #include "Crypto.h"
 #include "FormFields.h"
@@ -196,6 +197,10 @@ void install (httplib::Server& server, ServiceContext& ctx)
                      ctx.accounts.addCredits (account->id, amount);
                      res.set_redirect ("/me", 303);
                  });
+
+    // The maker's picture on the plug-in's about panel.
+    server.Get ("/about.png", [] (const httplib::Request&, httplib::Response& res)
+                { res.set_content (AboutPicture::png(), "image/png"); });
 
     server.Get ("/download", [&ctx] (const httplib::Request&, httplib::Response& res)
                 { sendPage (res, 200, WebsitePages::download (ctx.websiteUrl())); });
