@@ -56,6 +56,16 @@ TEST_F (WebsiteTest, HomeNavigationCarriesTheLinksThePlugInReads)
     }
 }
 
+TEST_F (WebsiteTest, AboutPictureIsAPng)
+{
+    const auto res = client.Get ("/about.png");
+    ASSERT_TRUE (res);
+    EXPECT_EQ (res->status, 200);
+    EXPECT_EQ (res->get_header_value ("Content-Type"), "image/png");
+    ASSERT_GT (res->body.size(), 8u);
+    EXPECT_EQ (res->body.substr (0, 8), std::string ("\x89PNG\r\n\x1a\n", 8));
+}
+
 TEST_F (WebsiteTest, RegistrationCreatesAnAccountThatSignsInAndBuysCredits)
 {
     const auto created = client.Post ("/register", httplib::Params { { "email", "new@ondalure.test" },
