@@ -15,16 +15,8 @@ StemPlayer::StemPlayer()
 
 StemPlayer::~StemPlayer()
 {
-    for (auto& t : tracks)
-        t->transport.stop();
-
-    mixer.removeAllInputs();
+    clearStems();
     mixer.releaseResources();
-
-    for (auto& t : tracks)
-        t->transport.setSource (nullptr);
-
-    tracks.clear();
 }
 
 void StemPlayer::loadStem (const juce::String& name, const juce::File& file)
