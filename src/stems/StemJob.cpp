@@ -54,16 +54,19 @@ StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard
     outcome.auth = processor.authorizeJobRetry (spec.kind);
     outcome.httpStatus = outcome.auth.httpStatus;
 
-    if (! guard.active())
-        return quiet();
-
     if (! outcome.auth.ok)
-        return fail (outcome.auth.error);
+        return guard.active() ? fail (outcome.auth.error) : quiet();
+
+    // A job authorised but never submitted gives its credits back.
+    const auto abandon = [&] { processor.cancelJob (outcome.auth.jobToken); return quiet(); };
+
+    if (! guard.active())
+        return abandon();
 
     const auto& endpoint = outcome.auth.endpoint;
 
     if (spec.probeHealth && ! stemServerReachable (guard, endpoint, *processor.clock))
-        return guard.active() ? fail ("Stem server not reachable") : quiet();
+        return guard.active() ? fail ("Stem server not reachable") : abandon();
 
     outcome.jobId = givenJobId;
 
@@ -76,8 +79,11 @@ StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard
                                                .withNumRedirectsToFollow (5));
         if (stream == nullptr)
         {
+            if (! guard.active())
+                return abandon();
+
             processor.cancelJob (outcome.auth.jobToken);
-            return guard.active() ? fail (spec.unreachableText) : quiet();
+            return fail (spec.unreachableText);
         }
 
         const auto answer = readJson (*stream);

@@ -27,7 +27,8 @@ struct StemJobSpec
 
     Runs on the job's own worker thread. Every wait is split into 100 ms steps that check
     the guard, so a closed window ends the job within one step: the outcome is then
-    `quiet`, and the caller posts nothing.
+    `quiet`, and the caller posts nothing. A job the window left before it was submitted
+    is cancelled on the account service; one that was submitted is left to the server.
 */
 class StemJob
 {
@@ -45,7 +46,9 @@ public:
         bool timedOut = false;       ///< the poll limit ran out
     };
 
-    /** Builds the submission form from the submission address and the authorisation. */
+    /** Builds the submission form from the submission address and the authorisation;
+        required when the spec has a submit path.
+    */
     using FormBuilder = std::function<juce::URL (const juce::URL& submitUrl, const AuthClient::Authorized&)>;
 
     /** Sees every status answer; returns true to stop polling early. */

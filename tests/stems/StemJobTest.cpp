@@ -138,6 +138,17 @@ TEST_F (StemJobFixture, UnreachableStemServerIsNotCancelled)
     EXPECT_EQ (service.hits ("/api/job/cancel"), 0);
 }
 
+TEST_F (StemJobFixture, ClosingTheWindowBeforeSubmittingGivesTheCreditsBack)
+{
+    authorizeWithEndpoint (ondtest::closedPortUrl());
+    clock.onSleep = [this] (int n) { if (n == 3) guard.cancel(); };
+
+    const auto outcome = run (vocalCheck());
+    EXPECT_EQ (outcome.end, Outcome::End::quiet);
+    EXPECT_EQ (clock.sleeps.load(), 3);
+    EXPECT_EQ (service.hits ("/api/job/cancel"), 1);
+}
+
 TEST_F (StemJobFixture, ClosingTheWindowEndsPollingWithinOneStep)
 {
     service.reply ("/detect_vocals", 200, R"({"job_id": "j1"})");
