@@ -133,7 +133,9 @@ StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard
 
 juce::URL StemJob::downloadUrl (const juce::String& endpoint, const juce::String& jobId, const juce::String& name)
 {
-    return juce::URL (endpoint + "/download/" + jobId + "/" + name);
+    // Escaped, so that a name with a space or a "/" still addresses exactly that file.
+    return juce::URL (endpoint + "/download/" + juce::URL::addEscapeChars (jobId, false) + "/"
+                      + juce::URL::addEscapeChars (name, false));
 }
 
 juce::URL::InputStreamOptions StemJob::downloadOptions()

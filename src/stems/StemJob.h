@@ -61,7 +61,7 @@ public:
     static Outcome run (OndalureAudioProcessor& processor, const JobGuard& guard, const StemJobSpec& spec,
                         const FormBuilder& form, const StatusHandler& onStatus, const juce::String& jobId = {});
 
-    /** endpoint + "/download/" + jobId + "/" + name, as a GET with the download time-out. */
+    /** endpoint + "/download/" + jobId + "/" + name, the last two percent-escaped. */
     static juce::URL downloadUrl (const juce::String& endpoint, const juce::String& jobId, const juce::String& name);
 
     /** The options of a download: GET, 120 s connect time-out, 5 redirects. */

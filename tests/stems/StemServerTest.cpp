@@ -1,4 +1,5 @@
 #include "stems/StemServer.h"
+#include "stems/StemJob.h"
 
 #include "FakeClock.h"
 #include "ScriptedPeer.h"
@@ -92,6 +93,22 @@ TEST_F (DownloadStem, NamedAfterItsContent)
     }
 
     EXPECT_TRUE (p.authConfirmed.load());
+}
+
+TEST_F (DownloadStem, NamesWithSpacesOrSlashesAddressExactlyThatFile)
+{
+    ScriptedPeer server;
+    server.reply ("/download/j 1/Lead Guitar", 200, bytesStartingWith ("RIFF"), "audio/wav");
+    server.reply ("/download/j 1/../secret", 200, bytesStartingWith ("OggS"), "audio/ogg");
+
+    const auto guitar = ond::downloadStemAutoExt (guard, p, ond::StemJob::downloadUrl (server.url(), "j 1", "Lead Guitar"),
+                                                  ond::StemJob::downloadOptions(), folder.getChildFile ("guitar"));
+    EXPECT_EQ (guitar, folder.getChildFile ("guitar.wav"));
+
+    const auto secret = ond::downloadStemAutoExt (guard, p, ond::StemJob::downloadUrl (server.url(), "j 1", "../secret"),
+                                                  ond::StemJob::downloadOptions(), folder.getChildFile ("secret"));
+    EXPECT_EQ (secret, folder.getChildFile ("secret.ogg"));
+    EXPECT_EQ (server.hits ("/download/j 1/../secret"), 1);
 }
 
 TEST_F (DownloadStem, ReusesAFileOfMoreThan1000Bytes)
