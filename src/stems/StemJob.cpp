@@ -97,7 +97,7 @@ StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard
     }
 
     auto& clock = *processor.clock;
-    const auto statusUrl = juce::URL (endpoint + "/status/" + outcome.jobId);
+    const auto statusUrl = juce::URL (endpoint + "/status/" + juce::URL::addEscapeChars (outcome.jobId, false));
     bool finished = false;
 
     for (int poll = 0; poll < spec.pollLimit && ! finished; ++poll)
