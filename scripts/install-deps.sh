@@ -14,6 +14,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth x11-utils sox rubberband-cli
+  fonts-liberation2
 )
 
 missing=()

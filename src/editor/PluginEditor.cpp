@@ -1,34 +1,508 @@
-#include "editor/PluginEditor.h"
+#include "PluginEditor.h"
 
-#include "editor/Palette.h"
+#include "BinaryData.h"
+#include "Palette.h"
+#include "plugin/InstanceFiles.h"
+
+namespace
+{
+const char* const kStyles[] = { "Pop", "Rock", "Jazz", "Blues", "Classical", "Electronic", "Hip-Hop",
+                                "R&B / Soul", "Country", "Folk", "Metal", "Punk", "Reggae", "Latin",
+                                "Bossa Nova", "Funk", "Gospel", "New Age", "Ambient", "Cinematic", "Lo-Fi",
+                                "Synthwave", "Drum & Bass", "House", "Techno" };
+
+constexpr float halfGain = 0.5011872f; // -6 dB
+
+void setUpToggle (juce::TextButton& b, juce::Colour on, juce::Colour textOff, juce::Colour textOn)
+{
+    b.setClickingTogglesState (true);
+    b.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    b.setColour (juce::TextButton::buttonColourId, ond::white (0x29));
+    b.setColour (juce::TextButton::buttonOnColourId, on);
+    b.setColour (juce::TextButton::textColourOffId, textOff);
+    b.setColour (juce::TextButton::textColourOnId, textOn);
+}
+
+void setUpLabel (juce::Label& l, const juce::String& text, juce::Font f, juce::Colour c, juce::Justification j)
+{
+    l.setText (text, juce::dontSendNotification);
+    l.setFont (f);
+    l.setColour (juce::Label::textColourId, c);
+    l.setJustificationType (j);
+}
+
+} // namespace
+
+const std::array<const char*, 8> OndalureAudioProcessorEditor::kInstruments {
+    "Acoustic Gtr", "Electric Gtr", "Piano", "E-Piano", "Drums", "Bass", "Strings", "Synth FX"
+};
 
 OndalureAudioProcessorEditor::OndalureAudioProcessorEditor (OndalureAudioProcessor& p)
-    : AudioProcessorEditor (p), processor (p)
+    : OndalureAudioProcessorEditor (p, std::make_unique<ond::ProcessorLink> (p))
 {
-    recWave.setExternalThumb (&processor.recThumb);
-    recWave.onSeek = [this] (double t) { processor.seekPlayback (t); };
+}
 
-    genWave.placeholder = "Pick Use Version 1 / 2 to preview here";
-    genWave.onSeek = [this] (double t) { processor.seekPlayback (t); };
+OndalureAudioProcessorEditor::OndalureAudioProcessorEditor (OndalureAudioProcessor& p,
+                                                            std::unique_ptr<ond::ProcessorLink> l)
+    : AudioProcessorEditor (p), processor (p), link (std::move (l))
+{
+    setLookAndFeel (&lnf);
 
-    addAndMakeVisible (recWave);
-    addAndMakeVisible (genWave);
+    buildHeader();
+    wireCallbacks();
+    buildCards();
+    buildTransport();
+    buildBottomRow();
+
+    const auto recGain = processor.recPlayer.gain.load(), genGain = processor.genPlayer.gain.load();
+    recMuteButton.setToggleState (recGain < 0.01f, juce::dontSendNotification);
+    recHalfButton.setToggleState (recGain >= 0.01f && recGain < 0.99f, juce::dontSendNotification);
+    genMuteButton.setToggleState (genGain < 0.01f, juce::dontSendNotification);
+    genHalfButton.setToggleState (genGain >= 0.01f && genGain < 0.99f, juce::dontSendNotification);
+
+    if (hasUsableRecording())
+        link->loadRecordThumbFromFile();
+
+    auto& part = processor.parts[(size_t) processor.currentPartIdx];
+    if (part.valid)
+        loadLiveStateFrom (part);
+
+    updateGenerateLabel();
+    refreshSelectionVisuals();
+    showSyncControls();
+    updatePartLabel();
+    link->rebuildDawStems();
+
+    processor.onStateRestored = [this]
+    {
+        auto& current = processor.parts[(size_t) processor.currentPartIdx];
+        if (current.valid)
+            loadLiveStateFrom (current);
+
+        updatePartLabel();
+        link->rebuildDawStems();
+    };
+
+    processor.onBeforeSave = [this]
+    {
+        saveLiveStateInto (processor.parts[(size_t) processor.currentPartIdx]);
+
+        if (! (isBusy() || versionPreparing[0] || versionPreparing[1]))
+            processor.gcInstanceDir();
+    };
+
+    buildOverlays();
+
     setSize (1080, 700);
+
+    updateAuthUI();
+    if (processor.hasSession)
+        link->doHeartbeat();
+
+    startTimer (50);
 }
 
 OndalureAudioProcessorEditor::~OndalureAudioProcessorEditor()
 {
+    stopTimer();
+    processor.onStateRestored = nullptr;
+    processor.onBeforeSave = nullptr;
+    processor.onAuthChanged = nullptr;
+    saveLiveStateInto (processor.parts[(size_t) processor.currentPartIdx]);
+
+    processor.recPlayer.stop();
+    processor.genPlayer.stop();
+    processor.previewPlaying = false;
+
     recWave.setExternalThumb (nullptr);
+    setLookAndFeel (nullptr);
 }
 
-void OndalureAudioProcessorEditor::paint (juce::Graphics& g)
+//==============================================================================
+void OndalureAudioProcessorEditor::buildHeader()
 {
-    g.setGradientFill (juce::ColourGradient::vertical (ond::bgTop, 0.0f, ond::bgBot, (float) getHeight()));
-    g.fillAll();
+    setUpLabel (titleLabel, "ondalure", ond::font (33.0f, 1), ond::text, juce::Justification::bottomLeft);
+    setUpLabel (versionLabel, "v" + juce::String (JucePlugin_VersionString), ond::font (11.0f),
+                ond::white (0xd9), juce::Justification::bottomLeft);
+    statusLabel.setFont (ond::font (13.0f));
+    statusLabel.setJustificationType (juce::Justification::centredRight);
+    setStatus ("Not connected", false);
+
+    generateRing.label = "G";
+    generateRing.colour = ond::accent;
+    stemRing.label = "S";
+    stemRing.colour = juce::Colour (0xFFFFC24D);
+    addChildComponent (generateRing);
+    addChildComponent (stemRing);
+
+    addAndMakeVisible (titleLabel);
+    addAndMakeVisible (versionLabel);
+    addAndMakeVisible (statusLabel);
 }
 
-void OndalureAudioProcessorEditor::resized()
+void OndalureAudioProcessorEditor::wireCallbacks()
 {
-    recWave.setBounds (20, 96, 1040, 120);
-    genWave.setBounds (20, 236, 1040, 120);
+    menuButton.onClick = [this] { showHeaderMenu(); };
+    prevPartButton.onClick = [this]
+    {
+        if (processor.currentPartIdx > 0)
+            switchToPart (processor.currentPartIdx - 1);
+    };
+    nextPartButton.onClick = [this] { nextOrNewPart(); };
+    partLabel.onDoubleClick = [this] { showPartList(); };
+    recHalfButton.onClick = [this] { applyRecPreviewGain(); };
+    genHalfButton.onClick = [this] { applyGenPreviewGain(); };
+    recMuteButton.onClick = [this] { applyRecPreviewGain(); };
+    genMuteButton.onClick = [this] { applyGenPreviewGain(); };
+    shiftBox.onCommit = [this] (double) { reRenderAligned(); };
+    stretchBox.onCommit = [this] (double) { reRenderAligned(); };
+    shiftBox.onChange = [this] (double) { previewAdjustment(); };
+    stretchBox.onChange = [this] (double) { previewAdjustment(); };
+    recordButton.onClick = [this] { recordPressed(); };
+    playButton.onClick = [this] { playPause(); };
+    toStartButton.onClick = [this] { processor.seekPlayback (0.0); };
+    backButton.onClick = [this] { seekBy (-5.0); };
+    forwardButton.onClick = [this] { seekBy (5.0); };
+    clearButton.onClick = [this] { confirmClearPart(); };
+    recWave.onSeek = [this] (double t) { waveformSeek (0, t); };
+    genWave.onSeek = [this] (double t) { waveformSeek (1, t); };
+    promptEditor.onTextChange = [this] { processor.markProjectDirty(); };
+    styleBox.onChange = [this] { processor.markProjectDirty(); };
+    generateButton.onClick = [this] { runGenerate(); };
+    upgradeButton.onClick = [this] { onUpgradeQuality(); };
+    useVersion1Button.onClick = [this] { toggleGen (0); };
+    useVersion2Button.onClick = [this] { toggleGen (1); };
+    transposeButton.onClick = [this] { onTranspose(); };
+    dragOutButton.onClick = [this] { exportStem(); };
+    dragOutButton.fileProvider = [this] { return dragOutFile(); };
+}
+
+void OndalureAudioProcessorEditor::buildCards()
+{
+    prevPartButton.iconScale = 0.9f;
+    nextPartButton.iconScale = 0.9f;
+    setUpLabel (partLabel, "Part 1", ond::font (15.0f, 1), ond::text, juce::Justification::centred);
+    partLabel.setTooltip ("Double-click to switch parts");
+    menuButton.circle = true;
+    menuButton.iconScale = 1.0f;
+
+    recWave.setExternalThumb (&processor.recThumb);
+    recWave.repaint();
+    genWave.placeholder = "Pick Use Version 1 / 2 to preview here";
+
+    for (auto* b : { &recMuteButton, &genMuteButton })
+        setUpToggle (*b, juce::Colour (0xFFFF4D4F), ond::textDim, juce::Colours::white);
+
+    for (auto* b : { &recHalfButton, &genHalfButton })
+        setUpToggle (*b, ond::accent.withAlpha ((juce::uint8) 0xd9), ond::textDim, ond::accentDk);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &prevPartButton, &partLabel, &nextPartButton, &menuButton,
+                                                             &recWave, &genWave, &recMuteButton, &recHalfButton,
+                                                             &genMuteButton, &genHalfButton })
+        addAndMakeVisible (c);
+}
+
+void OndalureAudioProcessorEditor::buildTransport()
+{
+    setUpLabel (recInfoLabel, {}, ond::font (12.0f), ond::textDim, juce::Justification::centredLeft);
+
+    for (auto* b : { &backButton, &forwardButton, &toStartButton, &playButton })
+        b->iconScale = 0.85f;
+
+    backButton.roundLeft = true;
+    backButton.cornerRadius = 9.0f;
+    recordButton.colour = juce::Colour (0xFFFF4D4F);
+    recordButton.iconScale = 0.85f;
+    recordButton.roundRight = true;
+    recordButton.cornerRadius = 9.0f;
+    clearButton.pill = true;
+    clearButton.iconScale = 0.78f;
+
+    shiftBox.label = "Shift";
+    shiftBox.suffix = " ms";
+    shiftBox.minValue = -9999.0;
+    shiftBox.maxValue = 9999.0;
+    shiftBox.step = 1.0;
+    shiftBox.decimals = 0;
+    shiftBox.perPixel = 1.0;
+    shiftBox.value = 0.0;
+
+    stretchBox.label = "Stretch";
+    stretchBox.suffix = "x";
+    stretchBox.minValue = 0.5;
+    stretchBox.maxValue = 2.0;
+    stretchBox.step = 0.001;
+    stretchBox.decimals = 3;
+    stretchBox.perPixel = 0.001;
+    stretchBox.value = 1.0;
+
+    for (auto* c : std::initializer_list<juce::Component*> { &recInfoLabel, &backButton, &forwardButton, &toStartButton,
+                                                             &playButton, &recordButton, &clearButton })
+        addAndMakeVisible (c);
+
+    addChildComponent (shiftBox);
+    addChildComponent (stretchBox);
+}
+
+void OndalureAudioProcessorEditor::buildBottomRow()
+{
+    for (int i = 0; i < (int) kInstruments.size(); ++i)
+    {
+        auto* toggle = instrumentToggles.add (new juce::ToggleButton (kInstruments[(size_t) i]));
+        toggle->setRadioGroupId (100);
+        toggle->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        toggle->onClick = [this] { instrumentChanged(); };
+        addAndMakeVisible (toggle);
+    }
+
+    for (int i = 0; i < (int) std::size (kStyles); ++i)
+        styleBox.addItem (kStyles[i], i + 1);
+
+    styleBox.setSelectedId (1, juce::dontSendNotification);
+    styleBox.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    promptEditor.setMultiLine (true, true);
+    promptEditor.setReturnKeyStartsNewLine (true);
+    promptEditor.setFont (ond::font (14.0f));
+    setUpLabel (promptPlaceholder,
+                "Describe the sound you want, e.g. bright modern pop, warm electric guitar, tight drums...",
+                ond::font (14.0f), ond::textDim, juce::Justification::topLeft);
+    promptPlaceholder.setMinimumHorizontalScale (1.0f);
+    promptPlaceholder.setInterceptsMouseClicks (false, false);
+
+    generateButton.setColour (juce::TextButton::buttonColourId, ond::accent);
+    generateButton.setColour (juce::TextButton::textColourOffId, ond::accentDk);
+
+    for (auto* b : std::initializer_list<juce::Button*> { &useVersion1Button, &useVersion2Button, &upgradeButton,
+                                                          &transposeButton, &dragOutButton, &generateButton })
+        b->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &styleBox, &promptEditor, &promptPlaceholder,
+                                                             &useVersion1Button, &useVersion2Button, &upgradeButton,
+                                                             &transposeButton, &dragOutButton, &generateButton })
+        addAndMakeVisible (c);
+}
+
+void OndalureAudioProcessorEditor::buildOverlays()
+{
+    aboutOverlay.onClose = [this] { aboutOverlay.setVisible (false); };
+    alignPromptOverlay.onChoice = [this] (bool autoAlign) { alignPromptChosen (autoAlign); };
+    loginOverlay.onSubmit = [this] (const juce::String& email, const juce::String& password)
+    { loginSubmitted (email, password); };
+    loginOverlay.onGoogle = [this] { startBrowserSignIn(); };
+    loginOverlay.onRegister = [this] { openRegisterPage(); };
+    loginOverlay.onWebsite = [this] { openWebsite(); };
+    processor.onAuthChanged = [this] { updateAuthUI(); };
+    captchaOverlay.onCancel = [this]
+    {
+        captchaCancelled = true;
+        captchaOverlay.clearPage();
+        captchaOverlay.setVisible (false);
+    };
+
+    aboutOverlay.logo = juce::ImageCache::getFromMemory (BinaryData::app_logo_png, BinaryData::app_logo_pngSize);
+    aboutOverlay.versionText = "Version " + juce::String (JucePlugin_VersionString);
+
+    for (auto* c : std::initializer_list<juce::Component*> { &confirmOverlay, &netGlobe, &aboutOverlay,
+                                                             &alignPromptOverlay, &loginOverlay, &captchaOverlay })
+        addChildComponent (c);
+}
+
+//==============================================================================
+juce::String OndalureAudioProcessorEditor::selectedInstrument() const
+{
+    for (int i = 0; i < instrumentToggles.size(); ++i)
+        if (instrumentToggles[i]->getToggleState())
+            return kInstruments[(size_t) i];
+
+    return {};
+}
+
+juce::String OndalureAudioProcessorEditor::instrumentFamily (int index)
+{
+    switch (index)
+    {
+        case 0: case 1: return "Guitar";
+        case 2: case 3: return "Piano";
+        case 4: return "Drums";
+        case 5: return "Bass";
+        case 6: return "Strings";
+        case 7: return "Synth";
+        default: return {};
+    }
+}
+
+void OndalureAudioProcessorEditor::updateGenerateLabel()
+{
+    const auto instrument = selectedInstrument();
+    const auto text = instrument.isEmpty() ? juce::String ("Play for Me") : "Play " + instrument + " for Me";
+
+    if (generateButton.getButtonText() != text)
+        generateButton.setButtonText (text);
+}
+
+void OndalureAudioProcessorEditor::applyRecPreviewGain()
+{
+    processor.recPlayer.gain = recMuteButton.getToggleState() ? 0.0f : recHalfButton.getToggleState() ? halfGain : 1.0f;
+}
+
+void OndalureAudioProcessorEditor::applyGenPreviewGain()
+{
+    processor.genPlayer.gain = genMuteButton.getToggleState() ? 0.0f : genHalfButton.getToggleState() ? halfGain : 1.0f;
+}
+
+//==============================================================================
+bool OndalureAudioProcessorEditor::anyPlaying (const ond::StemPlayer& player)
+{
+    for (const auto& t : player.tracks)
+        if (t->transport.isPlaying())
+            return true;
+
+    return false;
+}
+
+double OndalureAudioProcessorEditor::readPosition (const ond::StemPlayer& player)
+{
+    if (player.tracks.empty())
+        return 0.0;
+
+    auto& track = *player.tracks.front();
+    const auto rate = track.readerSource != nullptr ? track.readerSource->getAudioFormatReader()->sampleRate : 0.0;
+    return rate > 0.0 ? (double) track.transport.getNextReadPosition() / rate : 0.0;
+}
+bool OndalureAudioProcessorEditor::isBusy() const
+{
+    return generateInFlight || stemBusy || aligning || generating || upgrading;
+}
+
+bool OndalureAudioProcessorEditor::stemReady() const
+{
+    return processor.inSync || (genSource == 3 && loadedStemFile.existsAsFile());
+}
+
+bool OndalureAudioProcessorEditor::hasUsableRecording() const
+{
+    return ond::isUsableRecording (processor.recordingFile);
+}
+
+void OndalureAudioProcessorEditor::showSyncControls()
+{
+    const bool sync = processor.inSync;
+    clearButton.setVisible (! sync);
+    shiftBox.setVisible (sync);
+    stretchBox.setVisible (sync);
+}
+
+//==============================================================================
+void OndalureAudioProcessorEditor::recordPressed()
+{
+    link->pressRecord();
+
+    recWave.position = 0.0;
+    recWave.repaint();
+}
+
+void OndalureAudioProcessorEditor::playPause()
+{
+    auto& p = processor;
+
+    const auto toggle = [&p] (std::initializer_list<ond::StemPlayer*> players)
+    {
+        bool playing = false;
+        for (auto* player : players)
+            playing = playing || anyPlaying (*player);
+
+        if (! playing)
+            p.previewPlaying = true;
+
+        for (auto* player : players)
+        {
+            if (playing)
+                player->stop();
+            else
+                player->play();
+        }
+
+        p.notifyStateChanged();
+    };
+
+    if (p.inSync)
+    {
+        if (hasUsableRecording())
+            p.prepareRecordingPlayback();
+
+        toggle ({ &p.recPlayer, &p.genPlayer });
+    }
+    else if (p.playSource == 1)
+    {
+        if (p.genPlayer.lengthSeconds() <= 0.0)
+            return;
+
+        toggle ({ &p.genPlayer });
+    }
+    else
+    {
+        if (! hasUsableRecording())
+            return;
+
+        p.prepareRecordingPlayback();
+        toggle ({ &p.recPlayer });
+    }
+}
+
+void OndalureAudioProcessorEditor::seekBy (double deltaSeconds)
+{
+    const auto& reference = processor.inSync || processor.playSource == 0 ? processor.recPlayer : processor.genPlayer;
+    processor.seekPlayback (readPosition (reference) + deltaSeconds);
+}
+
+void OndalureAudioProcessorEditor::waveformSeek (int side, double seconds)
+{
+    if (! processor.inSync && processor.playSource != side)
+    {
+        (side == 0 ? processor.genPlayer : processor.recPlayer).stop();
+        processor.playSource = side;
+        processor.notifyStateChanged();
+    }
+
+    processor.seekPlayback (seconds);
+}
+
+void OndalureAudioProcessorEditor::instrumentChanged()
+{
+    auto& p = processor;
+
+    if (p.inSync)
+    {
+        p.inSync = false;
+        p.recPlayer.stop();
+        p.genPlayer.stop();
+        p.notifyStateChanged();
+
+        genWave.previewActive = false;
+        genWave.previewTotalSec = 0.0;
+        genWave.previewShiftSec = 0.0;
+        genWave.previewStretch = 1.0;
+        genWave.repaint();
+        showSyncControls();
+    }
+
+    alignedStemFile.clear();
+
+    if (genSource == 3)
+    {
+        genSource = 0;
+
+        if (p.playSource != 0)
+        {
+            p.genPlayer.stop();
+            p.playSource = 0;
+            p.notifyStateChanged();
+        }
+
+        p.notifyStateChanged();
+    }
+
+    updateGenerateLabel();
+    refreshSelectionVisuals();
 }

@@ -1,21 +1,265 @@
 #pragma once
 
+#include "AboutOverlay.h"
+#include "AlignState.h"
+#include "AlignPromptOverlay.h"
+#include "CaptchaOverlay.h"
+#include "ClickLabel.h"
+#include "ConfirmOverlay.h"
+#include "DragOutButton.h"
+#include "IconButton.h"
+#include "LNF.h"
+#include "LoginOverlay.h"
+#include "NetGlobe.h"
+#include "NumberDragBox.h"
+#include "ProcessorLink.h"
+#include "ProgressRing.h"
 #include "playback/WaveformDisplay.h"
 #include "plugin/PluginProcessor.h"
 
-/** The plug-in window: the recording view on top, the generated view below. */
-class OndalureAudioProcessorEditor : public juce::AudioProcessorEditor
+#include <array>
+#include <atomic>
+#include <map>
+#include <memory>
+
+/** The plug-in window: a fixed 1080 x 700 component holding every control, the overlays and
+    the header indicators. It owns the live state of the current part; everything that must
+    outlive the window lives in the processor. Driven by a 50 ms timer. Message thread only,
+    except the members marked atomic, which worker jobs write.
+
+    The implementation is split by concern: PluginEditor.cpp (construction, callbacks, transport
+    bodies), EditorLayout.cpp (layout and painting), EditorStatus.cpp (status line and header
+    indicators), EditorGating.cpp (step gating and selection colours), EditorTimer.cpp (the tick),
+    EditorOutOfCredits.cpp (the out-of-credit prompt) and EditorWorkflows.cpp (the entry points
+    that the workflows fill).
+*/
+class OndalureAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     private juce::Timer
 {
 public:
     explicit OndalureAudioProcessorEditor (OndalureAudioProcessor&);
+
+    /** Builds the window on `link` instead of the processor's own recorder and account state. */
+    OndalureAudioProcessorEditor (OndalureAudioProcessor&, std::unique_ptr<ond::ProcessorLink> link);
+
     ~OndalureAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    //==============================================================================
+    static const std::array<const char*, 8> kInstruments;
+
+    /** The name of the first instrument toggle that is on, else an empty string. */
+    juce::String selectedInstrument() const;
+
+    /** The family of instrument `index` ("Guitar", "Piano", ...), empty for any other index. */
+    static juce::String instrumentFamily (int index);
+
+    /** "Play for Me", or "Play <instrument> for Me" once an instrument is picked. */
+    void updateGenerateLabel();
+
+    /** Whether any track of `player` is playing. */
+    static bool anyPlaying (const ond::StemPlayer& player);
+
+    /** The first track's next read position in seconds; 0 without a track or a known rate. */
+    static double readPosition (const ond::StemPlayer& player);
+
+    /** Store the recording / generated side's preview gain from its Mute and "-6 dB" toggles. */
+    void applyRecPreviewGain();
+    void applyGenPreviewGain();
+
+    //==============================================================================
+    // Status line, header indicators, gating (EditorStatus.cpp, EditorGating.cpp)
+
+    /** Shows `text` in the header (accent colour when busy), shortened to 192 px with "…". */
+    void setStatus (const juce::String& text, bool busy);
+
+    /** Shows "ERROR" in red with `text` as the tooltip. */
+    void setError (const juce::String& text);
+
+    /** Sizes the status label to its text, right-aligned to `statusRight`. */
+    void fitStatusLabel();
+
+    /** Places the visible indicators right to left in the header and then the status label. */
+    void layoutRings();
+
+    /** Enables each step's controls from the account, busy flags, stem and recording. */
+    void updateFlowGating();
+
+    /** Whether version `slot` can be chosen with its Use Version button. */
+    bool versionUsable (int slot) const;
+
+    /** Colours of the version / upgrade buttons and the generated waveform for the shown stem. */
+    void refreshSelectionVisuals();
+
+    //==============================================================================
+    // Pop-up menus
+
+    /** Makes the menu windows added since `before` non-opaque with the hand cursor. */
+    void fixMenuWindow (const juce::Array<juce::Component*>& before);
+
+    /** Gives `c` and all its children the pointing-hand cursor. */
+    static void setMenuCursorRecursive (juce::Component* c);
+
+    //==============================================================================
+    // Entry points of the workflows built on the window (EditorWorkflows.cpp)
+    void showHeaderMenu();
+    void switchToPart (int index);
+    void nextOrNewPart();
+    void showPartList();
+    void updatePartLabel();
+    void confirmClearPart();
+    void reRenderAligned();
+    void previewAdjustment();
+    void runGenerate();
+    void onUpgradeQuality();
+    void toggleGen (int slot);
+    void onTranspose();
+    void exportStem();
+    juce::File dragOutFile();
+    void saveLiveStateInto (OndalureAudioProcessor::UiSession&);
+    void loadLiveStateFrom (const OndalureAudioProcessor::UiSession&);
+    void alignPromptChosen (bool autoAlign);
+    void loginSubmitted (const juce::String& email, const juce::String& password);
+    void startBrowserSignIn();
+    void openRegisterPage();
+    void openWebsite();
+    void updateAuthUI();
+    void probeLoginNetwork();
+
+    /** Offers credits or an upgrade over the window when a job failed for lack of credits
+        (HTTP 402 or the service's "insufficient credit" text). Returns true when the prompt
+        was shown, so the caller shows no error of its own. Message thread.
+    */
+    bool showOutOfCreditsIfNeeded (int httpStatus, const juce::String& error);
+
+    //==============================================================================
     OndalureAudioProcessor& processor;
+    std::unique_ptr<ond::ProcessorLink> link;
+
+    ond::LNF lnf;
+    juce::TooltipWindow tooltipWindow { this };
+
+    juce::Label titleLabel, versionLabel, statusLabel;
+    IconButton prevPartButton { IconButton::prev, {} }, nextPartButton { IconButton::next, {} };
+    ClickLabel partLabel;
+    ProgressRing generateRing, stemRing;
+    IconButton menuButton { IconButton::more, {} };
+    LoginOverlay loginOverlay;
+    CaptchaOverlay captchaOverlay;
+    AlignPromptOverlay alignPromptOverlay;
+    AboutOverlay aboutOverlay;
+    ConfirmOverlay confirmOverlay;
+    NetGlobe netGlobe;
     ond::WaveformDisplay recWave, genWave;
+    juce::TextButton recMuteButton { "Mute" }, genMuteButton { "Mute" };
+    juce::TextButton recHalfButton { "-6 dB" }, genHalfButton { "-6 dB" };
+    juce::Label recInfoLabel;
+    IconButton backButton { IconButton::back, {} }, forwardButton { IconButton::forward, {} };
+    IconButton toStartButton { IconButton::toStart, {} }, playButton { IconButton::play, {} };
+    IconButton recordButton { IconButton::record, {} };
+    IconButton clearButton { IconButton::clear, "Clear" };
+    NumberDragBox shiftBox, stretchBox;
+    juce::OwnedArray<juce::ToggleButton> instrumentToggles;
+    juce::ComboBox styleBox;
+    juce::TextEditor promptEditor;
+    juce::Label promptPlaceholder;
+    juce::TextButton useVersion1Button { "Use Version 1" }, useVersion2Button { "Use Version 2" };
+    juce::TextButton upgradeButton { "Upgrade Sound Quality (Max)" }, transposeButton { "Transpose to" };
+    DragOutButton dragOutButton { "Drag into Track" };
+    juce::TextButton generateButton { "Play for Me" };
+
+    //==============================================================================
+    // Live state of the current part
+    int activeVersion = 0;
+    int loadedStemVersion = -1;
+    int genSource = 0; ///< 0 no stem shown, 3 a stem of loadedStemVersion
+    juce::File loadedStemFile;
+    bool loadedFromSuno = false;
+    std::atomic<bool> generateInFlight { false };
+    bool stemBusy = false;
+    bool aligning = false;
+    std::atomic<bool> generating { false };
+    std::atomic<bool> upgrading { false };
+    juce::int64 generateStartMs = 0, upgradeStartMs = 0;
+    bool versionReady[2] {}, versionPreparing[2] {}, versionSeen[2] {};
+    std::atomic<float> generateRingTarget { -1.0f }, stemRingTarget { -1.0f };
+    int recordFlash = 0;
+    bool instrumentPulseOn = false;
+    float instrumentPulse = 0.0f;
+    int instrumentPulseTicks = 0;
+    bool pulseOn = false;
+    int lastSelectionSource = -1;
+    juce::StringArray generatedVersions, genIds;
+    juce::String loadedStemInstrument;
+    std::map<juce::String, juce::String> stemCacheMap;
+    juce::StringArray stemClips, stemNames, stemIds;
+    juce::String alignedStemFile, alignAdjustedFile, alignSource, bottomFile;
+    double alignStartSec = 0.0, alignLenSec = 0.0, alignLeadSilence = 0.0;
+    double verRegionStart[2] { -1.0, -1.0 }, verRegionEnd[2] { -1.0, -1.0 }, verLeadSilence[2] {};
+    bool verFellBack[2] {};
+    std::map<juce::String, AlignState> alignCache;
+    std::atomic<bool> captchaCancelled { false };
+
+    //==============================================================================
+    // Timer state (EditorTimer.cpp)
+    int tickCount = 0;
+    float pulsePhase = 0.0f;
+    float generateRingShown = 0.0f, stemRingShown = 0.0f;
+    bool lastAuthConfirmed = true;
+    bool wasRecording = false;
+    bool recordingFinishedPending = false;
+    juce::int64 lastProcessCount = 0;
+    int stallTicks = 0;
+    bool statusIsError = false;
+
+    juce::Rectangle<int> headerStatusArea, recCard, genCard, instrumentsCard, styleCard, actionsArea, transportArea;
+    int statusRight = 0;
+
+    /** One 50 ms tick: polls the processor and the editor's flags and updates what is shown. */
+    void timerCallback() override;
 
 private:
+    void buildHeader();
+    void buildCards();
+    void buildTransport();
+    void buildBottomRow();
+    void buildOverlays();
+    void wireCallbacks();
+
+    // Bodies of the transport and waveform callbacks (PluginEditor.cpp)
+    void playPause();
+    void seekBy (double deltaSeconds);
+    void waveformSeek (int side, double seconds);
+    void instrumentChanged();
+    void recordPressed();
+
+    /** Clear visible exactly while not in sync; Shift and Stretch exactly while in sync. */
+    void showSyncControls();
+
+    bool isBusy() const;
+    bool stemReady() const;
+    bool hasUsableRecording() const;
+
+    // Timer steps (EditorTimer.cpp)
+    void tickPulses();
+    void tickRecordFlash();
+    void tickInstrumentPulse();
+    void tickRings();
+    bool tickStall();
+    void tickAuth();
+    void tickStatus (bool stalled);
+    void tickRecordingSafety();
+    void tickSelectionAndTransport();
+    void tickRecInfo();
+    bool upgradeStemAtHand (int version) const;
+
+    void layoutHeader (juce::Rectangle<int> content);
+    void layoutCard (juce::Rectangle<int> card, ond::WaveformDisplay&, juce::Button& half, juce::Button& mute);
+    void layoutTransport (juce::Rectangle<int> row, int contentRight);
+    void layoutBottomRow (juce::Rectangle<int> row);
+    void paintCaptions (juce::Graphics&);
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndalureAudioProcessorEditor)
 };

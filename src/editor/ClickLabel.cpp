@@ -1,0 +1,7 @@
+#include "ClickLabel.h"
+
+void ClickLabel::mouseDoubleClick (const juce::MouseEvent&)
+{
+    if (onDoubleClick)
+        onDoubleClick();
+}

@@ -1,0 +1,86 @@
+// Which step the user may take next, and the colours that show the chosen version.
+
+#include "PluginEditor.h"
+
+#include "Palette.h"
+
+namespace
+{
+void setLook (juce::TextButton& b, bool selected)
+{
+    b.setColour (juce::TextButton::buttonColourId, ond::white (selected ? 0xeb : 0x29));
+    b.setColour (juce::TextButton::textColourOffId, selected ? ond::accentDk : ond::text);
+    b.setColour (juce::TextButton::textColourOnId, selected ? ond::accentDk : ond::text);
+    b.repaint();
+}
+
+/** Whether `map` has an entry whose key starts with `prefix` and whose file (picked by `path`) exists. */
+template <typename Map, typename PathOf>
+bool hasFileWithPrefix (const Map& map, const juce::String& prefix, PathOf path)
+{
+    for (const auto& [key, entry] : map)
+    {
+        const auto file = path (entry);
+        if (key.startsWith (prefix) && file.isNotEmpty() && juce::File (file).existsAsFile())
+            return true;
+    }
+
+    return false;
+}
+} // namespace
+
+void OndalureAudioProcessorEditor::updateFlowGating()
+{
+    const bool signedIn = processor.loggedIn;
+    const bool confirmed = processor.authConfirmed;
+    const bool busy = isBusy();
+    const bool ready = stemReady();
+    const auto account = link->getAccount();
+
+    juce::StringArray families;
+    for (int i = 0; i < (int) kInstruments.size(); ++i)
+        if (account.instruments.contains (instrumentFamily (i)))
+            families.addIfNotAlreadyThere (instrumentFamily (i));
+
+    generateButton.setEnabled (signedIn && confirmed && ! busy);
+    upgradeButton.setEnabled (signedIn && confirmed && ! busy && ready && account.sunoStem);
+    useVersion1Button.setEnabled (signedIn && ! busy && versionUsable (0));
+    useVersion2Button.setEnabled (signedIn && ! busy && versionUsable (1));
+    transposeButton.setEnabled (signedIn && ! busy && ready && families.size() >= 2);
+    dragOutButton.setEnabled (signedIn && ! busy && ready);
+    clearButton.setEnabled (! busy);
+    recordButton.setEnabled (link->isRecording() || link->isArmed() || (signedIn && ! hasUsableRecording()));
+}
+
+bool OndalureAudioProcessorEditor::versionUsable (int slot) const
+{
+    if (slot < 0 || slot >= (int) std::size (versionReady))
+        return false;
+
+    if (versionReady[slot])
+        return true;
+
+    const auto prefix = juce::String (slot) + "|L|";
+    return hasFileWithPrefix (stemCacheMap, prefix, [] (const juce::String& path) { return path; })
+           || hasFileWithPrefix (alignCache, prefix, [] (const AlignState& s) { return s.aligned; });
+}
+
+void OndalureAudioProcessorEditor::refreshSelectionVisuals()
+{
+    const bool sync = processor.inSync;
+    const bool genActive = ! sync && processor.playSource == 1;
+    const auto v = loadedStemVersion >= 0 ? loadedStemVersion : activeVersion;
+
+    setLook (useVersion1Button, sync && ! loadedFromSuno && v == 0);
+    setLook (useVersion2Button, sync && ! loadedFromSuno && v == 1);
+    setLook (upgradeButton, sync && loadedFromSuno);
+    setLook (transposeButton, false);
+
+    const bool suno = loadedFromSuno && (sync || (genSource == 3 && genActive));
+    genWave.waveColour = suno ? juce::Colour (0xFFFFA64D) : ond::accent;
+    genWave.previewColour = suno ? juce::Colour (0xFFE8741A) : juce::Colour (0xFF1F4FD6);
+    genWave.repaint();
+
+    updatePartLabel();
+    updateFlowGating();
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+class OndalureAudioProcessor;
+
+namespace ond
+{
+/** The account figures the window needs: allowed instrument families, the Max-quality stem
+    right and the longest recording in seconds (the signed-out values by default).
+*/
+struct AccountLimits
+{
+    juce::StringArray instruments;
+    bool sunoStem = false;
+    int maxRecordSec = 45;
+};
+
+/** The processor's recorder, Record-button sequence and account state as the window drives them.
+
+    The account calls go to the processor. The recorder is built separately from the window;
+    until the processor carries it, this link reports an idle recorder and its commands do nothing.
+    Tests derive from it to drive the window through recording and account states. Message
+    thread only, like the editor that owns it.
+*/
+class ProcessorLink
+{
+public:
+    explicit ProcessorLink (OndalureAudioProcessor& p) : processor (p) {}
+    virtual ~ProcessorLink() = default;
+
+    /** Runs the Record button's sequence: a second press stops, else a new take is armed. */
+    virtual void pressRecord() {}
+
+    /** The recorder writes input blocks. */
+    virtual bool isRecording() const { return false; }
+
+    /** A take is armed (waiting for the host transport, or recording). */
+    virtual bool isArmed() const { return false; }
+
+    /** Clears the recorder's recording flag (the host stopped calling the plug-in). */
+    virtual void clearRecordingFlag() {}
+
+    virtual void setArmed (bool) {}
+    virtual void setRecStoppedByHost (bool) {}
+
+    /** Takes and clears the "stopped by host" flag; returns its previous value. */
+    virtual bool takeRecStoppedByHost() { return false; }
+
+    /** Closes the recorder's open take, if any. */
+    virtual void stopRecording() {}
+
+    /** Seconds written to the take so far (0 when the writer's sample rate is not positive). */
+    virtual double recordedSeconds() const { return 0.0; }
+
+    /** The host position where the take started, when known. */
+    virtual bool recStartValid() const { return false; }
+    virtual double recStartSec() const { return 0.0; }
+    virtual double recStartPpq() const { return 0.0; }
+    virtual int recStartTsNum() const { return 4; }
+
+    /** Rebuilds the recording thumbnail from the current recording file. */
+    virtual void loadRecordThumbFromFile() {}
+
+    /** Re-arms the host-synced stems of every part. */
+    virtual void rebuildDawStems() {}
+
+    /** The published account figures (the processor's getAuthInfo()). */
+    virtual AccountLimits getAccount() const;
+
+    /** Queues a heartbeat to the account service (the processor's doHeartbeat()). */
+    virtual void doHeartbeat();
+
+protected:
+    OndalureAudioProcessor& processor;
+};
+} // namespace ond

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace ondtest
+{
+/** A recorder and account that the tests set by hand. */
+struct FakeLink : ond::ProcessorLink
+{
+    using ond::ProcessorLink::ProcessorLink;
+
+    void pressRecord() override { ++presses; }
+    bool isRecording() const override { return recording; }
+    bool isArmed() const override { return armed; }
+    void clearRecordingFlag() override { recording = false; }
+    void setArmed (bool on) override { armed = on; }
+    void setRecStoppedByHost (bool on) override { stoppedByHost = on; }
+    bool takeRecStoppedByHost() override { return std::exchange (stoppedByHost, false); }
+    void stopRecording() override { recording = false; ++stops; }
+    double recordedSeconds() const override { return seconds; }
+    bool recStartValid() const override { return startValid; }
+    double recStartSec() const override { return startSec; }
+    double recStartPpq() const override { return startPpq; }
+    int recStartTsNum() const override { return tsNum; }
+    ond::AccountLimits getAccount() const override { return account; }
+
+    bool recording = false, armed = false, stoppedByHost = false, startValid = false;
+    double seconds = 0.0, startSec = 0.0, startPpq = 0.0;
+    int tsNum = 4, presses = 0, stops = 0;
+    ond::AccountLimits account;
+};
+
+/** A processor and its window, built on a FakeLink. */
+class EditorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { makeEditor(); }
+
+    void makeEditor()
+    {
+        editor.reset();
+        auto fake = std::make_unique<FakeLink> (processor);
+        link = fake.get();
+        editor = std::make_unique<OndalureAudioProcessorEditor> (processor, std::move (fake));
+    }
+
+    /** Writes a usable recording (a short WAV larger than 2048 bytes) as the current part's file. */
+    void giveUsableRecording();
+
+    OndalureAudioProcessor processor;
+    FakeLink* link = nullptr;
+    std::unique_ptr<OndalureAudioProcessorEditor> editor;
+};
+} // namespace ondtest

@@ -1,0 +1,161 @@
+#include "EditorFixture.h"
+
+#include "TestEnvironment.h"
+
+using ondtest::EditorTest;
+
+TEST (EditorGains, ToggleStatesFollowThePreviewGainOfAPreviousWindow)
+{
+    struct Case { float gain; bool mute, half; };
+
+    for (auto c : { Case { 0.5f, false, true }, Case { 0.99f, false, false }, Case { 1.0f, false, false },
+                    Case { 0.0f, true, false }, Case { 0.009f, true, false }, Case { 0.01f, false, true } })
+    {
+        OndalureAudioProcessor processor;
+        processor.recPlayer.gain = c.gain;
+        processor.genPlayer.gain = c.gain;
+        OndalureAudioProcessorEditor editor (processor);
+
+        EXPECT_EQ (editor.recMuteButton.getToggleState(), c.mute) << c.gain;
+        EXPECT_EQ (editor.recHalfButton.getToggleState(), c.half) << c.gain;
+        EXPECT_EQ (editor.genMuteButton.getToggleState(), c.mute) << c.gain;
+        EXPECT_EQ (editor.genHalfButton.getToggleState(), c.half) << c.gain;
+    }
+}
+
+TEST_F (EditorTest, MuteWinsOverMinusSixDecibels)
+{
+    struct Case { bool mute, half; float gain; };
+
+    for (auto c : { Case { false, false, 1.0f }, Case { false, true, 0.5011872f }, Case { true, false, 0.0f },
+                    Case { true, true, 0.0f } })
+    {
+        editor->genMuteButton.setToggleState (c.mute, juce::dontSendNotification);
+        editor->genHalfButton.setToggleState (! c.half, juce::dontSendNotification);
+        editor->genHalfButton.triggerClick(); // toggles and applies
+        ondtest::runMessageLoopUntil ([&] { return editor->genHalfButton.getToggleState() == c.half; }, 1000);
+        EXPECT_FLOAT_EQ (processor.genPlayer.gain.load(), c.gain) << c.mute << c.half;
+        EXPECT_FLOAT_EQ (processor.recPlayer.gain.load(), 1.0f) << "sides are independent";
+    }
+}
+
+TEST_F (EditorTest, GenerateLabelNamesThePickedInstrument)
+{
+    EXPECT_EQ (editor->selectedInstrument(), "");
+    editor->instrumentToggles[7]->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (editor->selectedInstrument(), "Synth FX");
+    EXPECT_EQ (editor->generateButton.getButtonText(), "Play Synth FX for Me");
+
+    editor->instrumentToggles[4]->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_EQ (editor->generateButton.getButtonText(), "Play Drums for Me");
+    EXPECT_FALSE (editor->instrumentToggles[7]->getToggleState()) << "one radio group";
+}
+
+TEST_F (EditorTest, PickingAnInstrumentInSyncLeavesSyncAndDropsTheStem)
+{
+    processor.inSync = true;
+    processor.playSource = 1;
+    makeEditor();
+    editor->genSource = 3;
+    editor->alignedStemFile = "/tmp/aligned.wav";
+    editor->genWave.previewActive = true;
+    editor->genWave.previewStretch = 1.2;
+
+    editor->instrumentToggles[2]->setToggleState (true, juce::sendNotificationSync);
+
+    EXPECT_FALSE (processor.inSync.load());
+    EXPECT_EQ (editor->genSource, 0);
+    EXPECT_EQ (processor.playSource.load(), 0);
+    EXPECT_TRUE (editor->alignedStemFile.isEmpty());
+    EXPECT_FALSE (editor->genWave.previewActive);
+    EXPECT_DOUBLE_EQ (editor->genWave.previewStretch, 1.0);
+    EXPECT_TRUE (editor->clearButton.isVisible());
+    EXPECT_FALSE (editor->shiftBox.isVisible());
+    EXPECT_EQ (editor->generateButton.getButtonText(), "Play Piano for Me");
+}
+
+TEST_F (EditorTest, PlayNeedsARecordingLargerThan2048Bytes)
+{
+    processor.recordingFile = processor.partRecordingFile (0);
+    processor.recordingFile.replaceWithData (juce::MemoryBlock (2048, true).getData(), 2048);
+
+    editor->playButton.triggerClick();
+    ondtest::runMessageLoopUntil ([] { return false; }, 100);
+    EXPECT_FALSE (processor.previewPlaying.load());
+    EXPECT_FALSE (processor.recPlaybackLoaded);
+
+    giveUsableRecording();
+    processor.prepareToPlay (44100.0, 512);
+    editor->playButton.triggerClick();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return processor.previewPlaying.load(); }, 1000));
+    EXPECT_TRUE (OndalureAudioProcessorEditor::anyPlaying (processor.recPlayer));
+
+    editor->playButton.triggerClick();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! OndalureAudioProcessorEditor::anyPlaying (processor.recPlayer); }, 1000));
+    processor.releaseResources();
+}
+
+TEST_F (EditorTest, ClickingTheOtherWaveformSwitchesThePreviewSourceUnlessInSync)
+{
+    const auto dir = juce::File::createTempFile ("gen");
+    const auto gen = ondtest::writeSineWav (dir.getChildFile ("v.wav"), 44100.0, 8.0);
+    giveUsableRecording();
+    processor.prepareToPlay (44100.0, 512);
+    processor.prepareRecordingPlayback();
+    processor.genPlayer.loadStem ("clip", gen);
+    processor.recPlayer.play();
+
+    editor->genWave.onSeek (3.0);
+    EXPECT_EQ (processor.playSource.load(), 1);
+    EXPECT_FALSE (OndalureAudioProcessorEditor::anyPlaying (processor.recPlayer));
+    EXPECT_NEAR (OndalureAudioProcessorEditor::readPosition (processor.genPlayer), 3.0, 0.01);
+
+    processor.inSync = true;
+    editor->recWave.onSeek (0.5);
+    EXPECT_EQ (processor.playSource.load(), 1) << "in sync a click only seeks";
+
+    processor.releaseResources();
+    dir.deleteRecursively();
+}
+
+TEST_F (EditorTest, RecordButtonRunsTheRecordSequenceAndResetsTheWaveform)
+{
+    processor.loggedIn = true; // Record is enabled while signed in and the part has no take
+    editor->updateFlowGating();
+    editor->recWave.position = 12.0;
+    editor->recordButton.triggerClick();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return link->presses == 1; }, 1000));
+    EXPECT_DOUBLE_EQ (editor->recWave.position, 0.0);
+}
+
+TEST_F (EditorTest, ClosingTheWindowClearsTheProcessorCallbacksAndStopsThePreview)
+{
+    EXPECT_TRUE (processor.onBeforeSave != nullptr);
+    EXPECT_TRUE (processor.onStateRestored != nullptr);
+    EXPECT_TRUE (processor.onAuthChanged != nullptr);
+
+    processor.previewPlaying = true;
+    editor.reset();
+    EXPECT_TRUE (processor.onBeforeSave == nullptr);
+    EXPECT_TRUE (processor.onStateRestored == nullptr);
+    EXPECT_TRUE (processor.onAuthChanged == nullptr);
+    EXPECT_FALSE (processor.previewPlaying.load());
+}
+
+TEST_F (EditorTest, MenuWindowsAddedAfterTheSnapshotBecomeTranslucentWithTheHandCursor)
+{
+    const auto before = editor->getChildren();
+    juce::Component menu, item;
+    menu.setOpaque (true);
+    menu.addAndMakeVisible (item);
+    editor->addAndMakeVisible (menu);
+
+    editor->fixMenuWindow (before);
+
+    EXPECT_FALSE (menu.isOpaque());
+    EXPECT_EQ (menu.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_EQ (item.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+    EXPECT_EQ (editor->titleLabel.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::NormalCursor))
+        << "children from before the menu are left alone";
+    editor->removeChildComponent (&menu);
+}
