@@ -13,7 +13,7 @@ packages=(
   libssl-dev libsqlite3-dev libcpp-httplib-dev libsecret-1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
-  xvfb xauth x11-utils sox rubberband-cli
+  xvfb xauth x11-utils sox rubberband-cli libfftw3-dev
   fonts-liberation2
 )
 
