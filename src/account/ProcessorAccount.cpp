@@ -152,11 +152,11 @@ void OndalureAudioProcessor::logout()
             setSessionToken ({});
         }
 
-        if (! flag->load())
-            return;
-
+        // Forgotten even when the window and processor are closing: the user asked for it.
         ond::SecretStore (appProperties.getUserSettings(), true).removeSession();
-        publishAuth (false, nullptr);
+
+        if (flag->load())
+            publishAuth (false, nullptr);
     });
 }
 
