@@ -1,7 +1,10 @@
 #include "plugin/PluginProcessor.h"
 
 #include "editor/PluginEditor.h"
+#include "plugin/DawStems.h"
 #include "plugin/InstanceFiles.h"
+#include "plugin/ProjectStateReader.h"
+#include "plugin/ProjectStateWriter.h"
 #include "plugin/UserFolders.h"
 
 namespace
@@ -82,6 +85,9 @@ void OndalureAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlo
 
 void OndalureAudioProcessor::releaseResources()
 {
+    // The take ends here (the host may not call the audio callback again for a while).
+    armed = false;
+    recorder.stopRecording();
     recPlayer.release();
     genPlayer.release();
 }
@@ -94,12 +100,18 @@ void OndalureAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     lastProcessMs = juce::Time::currentTimeMillis();
 
     bool moving = false;
+    double seconds = 0.0, ppq = 0.0;
+    int numerator = 4;
 
     if (auto* head = getPlayHead())
     {
         if (const auto position = head->getPosition())
         {
-            const auto ppq = position->getPpqPosition().orFallback (0.0);
+            seconds = position->getTimeInSeconds().orFallback (0.0);
+            ppq = position->getPpqPosition().orFallback (0.0);
+
+            if (const auto signature = position->getTimeSignature())
+                numerator = signature->numerator;
 
             if (lastPpq > -1e11 && ppq > lastPpq + 1e-9)
                 moving = true;
@@ -110,8 +122,54 @@ void OndalureAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
         }
     }
 
-    if (previewPlaying && ! moving && buffer.getNumChannels() > 0 && buffer.getNumSamples() > 0)
+    trackRecording (buffer, moving, seconds, ppq, numerator);
+
+    const auto recordingNow = recorder.recording.load();
+    const auto rate = sampleRate.load();
+
+    if (dawStemsReady && dawSync && moving && ! recordingNow && rate > 0.0 && dawStemLock.tryEnter())
+    {
+        ond::mixDawStems (dawStems, buffer, seconds, rate);
+        dawStemLock.exit();
+    }
+
+    if (previewPlaying && ! moving && ! recordingNow && buffer.getNumChannels() > 0 && buffer.getNumSamples() > 0)
         renderPreview (buffer);
+}
+
+void OndalureAudioProcessor::trackRecording (const juce::AudioBuffer<float>& buffer, bool moving,
+                                             double seconds, double ppq, int numerator)
+{
+    if (armed && ! recorder.recording && moving)
+    {
+        recStartSec = seconds;
+        recStartPpq = ppq;
+        recStartTsNum = numerator;
+        recStartValid = true;
+        recorder.recording = true;
+        idleBlocks = 0;
+    }
+    else if (recorder.recording && armed)
+    {
+        // The 16th block in a row without motion means the host has stopped.
+        if (moving)
+            idleBlocks = 0;
+        else if (idleBlocks++ >= 15)
+        {
+            recorder.recording = false;
+            armed = false;
+            recStoppedByHost = true;
+        }
+    }
+
+    // The standalone wrapper has no transport: its take records every block.
+    const auto transportRuns = moving || wrapperType == wrapperType_Standalone;
+
+    if (recorder.recording && transportRuns)
+    {
+        recorder.writeBlock (buffer);
+        thumbFeed.push (buffer);
+    }
 }
 
 void OndalureAudioProcessor::renderPreview (juce::AudioBuffer<float>& buffer)
@@ -142,14 +200,41 @@ juce::AudioProcessorEditor* OndalureAudioProcessor::createEditor()
     return new OndalureAudioProcessorEditor (*this);
 }
 
-void OndalureAudioProcessor::getStateInformation (juce::MemoryBlock&)
+void OndalureAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     projectDirty = false;
+
+    if (onBeforeSave && juce::MessageManager::existsAndIsCurrentThread())
+        onBeforeSave();
+
+    ond::writeProjectState (destData, instanceId, currentPartIdx, parts, instanceDir());
 }
 
-void OndalureAudioProcessor::setStateInformation (const void*, int)
+void OndalureAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     projectDirty = false;
+
+    ond::ProjectStateReader reader;
+
+    if (! reader.open (data, (size_t) juce::jmax (0, sizeInBytes)))
+        return;
+
+    if (const auto savedId = reader.instanceId(); savedId.isNotEmpty())
+        instanceId = savedId;
+
+    const auto dir = instanceDir();
+    reader.restoreFiles (dir);
+
+    if (auto restored = reader.readParts (dir); ! restored.empty())
+        parts = std::move (restored);
+
+    currentPartIdx = juce::jlimit (0, (int) parts.size() - 1, reader.currentPartIdx());
+
+    juce::MessageManager::callAsync ([this, flag = alive]
+    {
+        if (flag->load() && onStateRestored)
+            onStateRestored();
+    });
 }
 
 void OndalureAudioProcessor::updateTrackProperties (const TrackProperties& props)
@@ -284,6 +369,87 @@ void OndalureAudioProcessor::setStemPrepSeconds (double seconds)
     {
         settings->setValue ("stemPrepSeconds", juce::jlimit (5.0, 600.0, seconds));
         settings->saveIfNeeded();
+    }
+}
+
+//==============================================================================
+void OndalureAudioProcessor::pressRecord()
+{
+    const auto takeRunning = recorder.recording || armed;
+
+    armed = false;
+    recStoppedByHost = false;
+    recorder.stopRecording();
+    notifyStateChanged();
+
+    if (takeRunning)
+        return;
+
+    recPlayer.stop();
+    previewPlaying = false;
+    recPlayer.clearStems();
+    recPlaybackLoaded = false;
+
+    {
+        const juce::ScopedLock sl (thumbLock);
+        recThumb.clear();
+        thumbFeed.discardPending();
+    }
+
+    if (recordingFile.existsAsFile())
+        recordingFile.deleteFile();
+
+    notifyStateChanged();
+    clearDawStem (currentPartIdx);
+
+    if (! loggedIn)
+        return;
+
+    openTake();
+    notifyStateChanged();
+}
+
+void OndalureAudioProcessor::openTake()
+{
+    const auto channels = juce::jmax (1, getTotalNumInputChannels());
+    const auto rate = sampleRate.load();
+
+    recordingFile = partRecordingFile (currentPartIdx);
+
+    // A failed encoder leaves no writer: the take arms anyway and writes nothing.
+    recorder.startNewFile (recordingFile, rate, channels);
+
+    {
+        const juce::ScopedLock sl (thumbLock);
+        recThumb.reset (channels, rate, 0);
+        thumbSamples = 0;
+        thumbFeed.discardPending();
+    }
+
+    recStartValid = false;
+    recStoppedByHost = false;
+    armed = true;
+    recPlaybackLoaded = false;
+
+    if (wrapperType == wrapperType_Standalone)
+    {
+        recStartSec = 0.0;
+        recStartPpq = 0.0;
+        recStartTsNum = 4;
+        recStartValid = true;
+        armed = false;
+        recorder.recording = true;
+    }
+}
+
+void OndalureAudioProcessor::loadRecordThumbFromFile()
+{
+    const juce::ScopedLock sl (thumbLock);
+
+    if (recordingFile != juce::File() && recordingFile.existsAsFile())
+    {
+        thumbCache.clear();
+        recThumb.setSource (new juce::FileInputSource (recordingFile));
     }
 }
 

@@ -3,6 +3,9 @@
 #include "account/AuthClient.h"
 #include "account/AuthInfo.h"
 #include "account/Clock.h"
+#include "plugin/AudioRecorder.h"
+#include "plugin/DawStemSlot.h"
+#include "plugin/ThumbnailFeed.h"
 #include "plugin/UiSession.h"
 #include "playback/StemPlayer.h"
 
@@ -85,6 +88,36 @@ public:
 
     /** Stores the "stemPrepSeconds" setting, clamped to 5 ... 600. */
     void setStemPrepSeconds (double seconds);
+
+    //==============================================================================
+    // Recording (message thread)
+
+    /** The Record button: stops a take that is armed or recording; otherwise deletes the
+        current part's recording and, when signed in, opens a new take that starts with the
+        first block in which the host transport moves (at once in the standalone wrapper).
+        The caller resets its own view of the recording waveform.
+    */
+    void pressRecord();
+
+    /** Points the recording thumbnail at `recordingFile` when that is an existing file. */
+    void loadRecordThumbFromFile();
+
+    //==============================================================================
+    // Host-synced stems (message thread)
+
+    /** Decodes `file` on the pool into part `partIndex`'s slot, played from host time
+        `startSec`; a missing file clears the slot instead. Returns at once.
+    */
+    void setDawStem (int partIndex, const juce::File& file, double startSec);
+
+    /** Removes part `partIndex`'s slot; decodes still running are dropped. */
+    void clearDawStem (int partIndex);
+
+    /** Frees every slot and queues a decode for each part with an aligned or adjusted stem. */
+    void rebuildDawStems();
+
+    /** Switches host-synced playback ("Sync DAW playback") and stores it as the "dawSync" setting. */
+    void setDawSync (bool on);
 
     //==============================================================================
     // Notifications
@@ -172,10 +205,16 @@ public:
     int timerTicks = 0;                       ///< heartbeat tick counter (message thread)
     ond::Clock* clock = &ond::Clock::system(); ///< time source of the long waits; tests may swap it
 
+    ond::AudioRecorder recorder;
     ond::StemPlayer recPlayer, genPlayer;
     std::atomic<int> playSource { 0 };   ///< 0 recording is the preview source, 1 generated side
     std::atomic<bool> inSync { false };
     std::atomic<juce::int64> lastProcessMs { 0 };
+
+    juce::SpinLock dawStemLock;                   ///< guards dawStems; the audio thread only tries it
+    std::vector<ond::DawStemSlot> dawStems;
+    std::atomic<bool> dawStemsReady { false };    ///< dawStems is not empty
+    std::atomic<juce::int64> dawStemGeneration { 0 }; ///< counts clears and rebuilds
 
     std::vector<UiSession> parts { UiSession() };
     int currentPartIdx = 0;
@@ -190,8 +229,19 @@ public:
     juce::AudioFormatManager formatManager;
     juce::AudioThumbnailCache thumbCache { 2 };
     juce::AudioThumbnail recThumb { 512, formatManager, thumbCache };
-    juce::int64 thumbSamples = 0;
+    juce::int64 thumbSamples = 0; ///< next live position in recThumb; guarded by thumbLock
     std::atomic<juce::int64> processCount { 0 };
+
+    // The take (set by the Record button and the editor timer on the message thread, and by
+    // the start and stop detection on the audio thread).
+    std::atomic<bool> armed { false };
+    std::atomic<bool> recStoppedByHost { false };
+    std::atomic<bool> recStartValid { false };
+    std::atomic<double> recStartSec { 0.0 };
+    std::atomic<double> recStartPpq { 0.0 };
+    std::atomic<int> recStartTsNum { 4 };
+    /** Carries the take's blocks from the audio thread into recThumb on the recorder's thread. */
+    ond::ThumbnailFeed thumbFeed { recThumb, thumbLock, thumbSamples, recorder.backgroundThread };
 
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
     juce::ThreadPool pool { 3 };
@@ -208,8 +258,11 @@ private:
     void restoreSession();
     void postAsync (std::function<void()> call);
     ond::AuthClient::Authorized authorizeOnce (const juce::String& kind);
+    void trackRecording (const juce::AudioBuffer<float>&, bool moving, double seconds, double ppq, int numerator);
+    void openTake();
 
     double lastPpq = -1e12;   // audio thread only
+    int idleBlocks = 0;       // audio thread only
     juce::AudioBuffer<float> mixBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndalureAudioProcessor)

@@ -1,0 +1,108 @@
+// processBlock at 48 kHz with 512-sample stereo blocks while the host plays and 20 filled
+// stereo host-synced slots are mixed in, beside a plain loop that adds the same 20 buffers
+// at the same positions. Also counts heap allocations of the audio callback ("allocs",
+// which must stay 0).
+
+#include "plugin/PluginProcessor.h"
+
+#include "AllocationCounter.h"
+#include "RatioReporter.h"
+#include "ScriptedPlayHead.h"
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+constexpr int numSlots = 20;
+constexpr int slotSeconds = 10;
+constexpr int slotLength = slotSeconds * (int) rate;
+
+std::vector<ond::DawStemSlot> makeSlots()
+{
+    std::vector<ond::DawStemSlot> slots;
+    juce::Random random (3);
+
+    for (int i = 0; i < numSlots; ++i)
+    {
+        ond::DawStemSlot slot { i, juce::AudioBuffer<float> (2, slotLength), 0.0 };
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int s = 0; s < slotLength; ++s)
+                slot.audio.setSample (ch, s, (random.nextFloat() - 0.5f) * 0.05f);
+
+        slots.push_back (std::move (slot));
+    }
+
+    return slots;
+}
+
+const std::vector<ond::DawStemSlot>& sharedSlots()
+{
+    static const auto slots = makeSlots();
+    return slots;
+}
+
+void plainAddLoop (benchmark::State& state)
+{
+    const auto& slots = sharedSlots();
+    juce::AudioBuffer<float> io (2, blockSize);
+    int position = 0;
+
+    for (auto _ : state)
+    {
+        for (auto& slot : slots)
+            for (int ch = 0; ch < 2; ++ch)
+                io.addFrom (ch, 0, slot.audio, ch, position, blockSize);
+
+        position = (position + blockSize) % (slotLength - blockSize);
+        benchmark::DoNotOptimize (io.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+}
+
+void processBlockTwentySlots (benchmark::State& state)
+{
+    OndalureAudioProcessor processor;
+    ondtest::ScriptedPlayHead head;
+    head.playing = true;
+    processor.setPlayHead (&head);
+    processor.prepareToPlay (rate, blockSize);
+    processor.dawSync = true;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
+        processor.dawStems = sharedSlots();
+        processor.dawStemsReady = true;
+    }
+
+    juce::AudioBuffer<float> io (2, blockSize);
+    juce::MidiBuffer midi;
+    const auto wrapSeconds = (slotLength - blockSize) / rate;
+
+    ondtest::ScopedAllocationCounter allocations;
+
+    for (auto _ : state)
+    {
+        processor.processBlock (io, midi);
+        head.advance (blockSize, rate);
+
+        if (head.seconds >= wrapSeconds)
+            head.seconds -= wrapSeconds;
+
+        benchmark::DoNotOptimize (io.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    state.counters["allocs"] = (double) allocations.count();
+    processor.setPlayHead (nullptr);
+}
+} // namespace
+
+BENCHMARK (plainAddLoop);
+BENCHMARK (processBlockTwentySlots);
+
+static const bool ratiosDeclared = []
+{
+    ondbench::compareWith ("processBlockTwentySlots", "plainAddLoop");
+    return true;
+}();

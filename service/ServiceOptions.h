@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <string>
+
+namespace ond::service
+{
+/** The service's command line. */
+struct ServiceOptions
+{
+    int port = 8000;        ///< account service and website
+    int stemPort = 8001;    ///< stem server
+    juce::File dataFolder;  ///< database, jobs and clips
+    std::string demoEmail, demoPassword;
+    int maxUploadMegabytes = 64;
+    int jobStepMs = 150;    ///< pace of a job's rising progress
+    bool showHelp = false;
+
+    /** Parses argv; false with `error` set on a bad option. */
+    static bool parse (int argc, const char* const* argv, ServiceOptions& options, std::string& error);
+
+    static std::string usage();
+};
+} // namespace ond::service

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+
+namespace ond::service
+{
+/** One job of the stem server: its status answer, its downloadable files and, for a
+    generation, its captcha. The worker thread writes it; request threads read it. Every
+    member function is safe on any thread. */
+class StemJob
+{
+public:
+    StemJob (std::string jobId, std::string jobKind, juce::File jobFolder);
+
+    const std::string id;
+    const std::string kind;    ///< the job kind of its token ("separate" for a version's separation)
+    const juce::File folder;   ///< where the job writes its files
+
+    int64_t ticketId = 0;      ///< the job token the credits are held under; 0 for none. Set before the worker starts.
+
+    void setState (const std::string& state);
+    std::string state() const;
+
+    /** Progress only rises. */
+    void setProgress (double progress);
+
+    /** Ends the job with state "error". */
+    void fail (const std::string& error);
+
+    /** Sets a field of the status answer. `value` must not be changed afterwards. */
+    void setField (const char* name, const juce::var& value);
+
+    /** The status answer as one line of JSON. */
+    std::string statusJson() const;
+
+    /** Makes `file` downloadable as `name`. */
+    void addFile (const std::string& name, const juce::File& file);
+
+    /** The file downloadable as `name`, if any. */
+    bool findFile (const std::string& name, juce::File& file) const;
+
+    /** Puts the job into "needs_captcha" and blocks until it is solved or `giveUp()` holds. */
+    bool waitForCaptcha (const std::function<bool()>& giveUp);
+
+    /** The captcha page reported that it loaded. */
+    void markCaptchaRendered();
+
+    /** Solves the captcha; false when the job is not waiting for one. */
+    bool solveCaptcha();
+
+    /** Downloads of this job stop halfway (a test switch). */
+    std::atomic<bool> shortDownloads { false };
+
+private:
+    mutable std::mutex mutex;
+    std::condition_variable captchaChanged;
+    juce::var fields;
+    std::map<std::string, juce::File> files;
+    std::string currentState = "queued";
+    double progress = 0.0;
+    bool captchaPending = false;
+};
+} // namespace ond::service

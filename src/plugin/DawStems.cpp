@@ -1,0 +1,172 @@
+#include "DawStems.h"
+
+#include "plugin/InstanceFiles.h"
+#include "plugin/PluginProcessor.h"
+
+#include <algorithm>
+
+#include <cmath>
+#include <limits>
+
+namespace ond
+{
+std::optional<juce::AudioBuffer<float>> decodeStemForHost (const juce::File& file, double hostRate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    constexpr auto maxSamples = (juce::int64) std::numeric_limits<int>::max();
+
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > maxSamples)
+        return std::nullopt;
+
+    const auto length = (int) reader->lengthInSamples;
+    const auto channels = juce::jmax (1, (int) reader->numChannels);
+    juce::AudioBuffer<float> audio (channels, length);
+    reader->read (&audio, 0, length, 0, true, true);
+
+    const auto fileRate = reader->sampleRate;
+
+    if (hostRate <= 0.0 || fileRate <= 0.0 || std::abs (fileRate - hostRate) <= 1.0)
+        return audio;
+
+    const auto outLength = juce::jmax ((juce::int64) 1, (juce::int64) std::floor ((double) length * hostRate / fileRate));
+
+    if (outLength > maxSamples)
+        return std::nullopt;
+
+    juce::AudioBuffer<float> resampled (channels, (int) outLength);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        juce::LagrangeInterpolator interpolator;
+        interpolator.process (fileRate / hostRate, audio.getReadPointer (ch), resampled.getWritePointer (ch),
+                              (int) outLength, length, 0);
+    }
+
+    return resampled;
+}
+
+void mixDawStems (const std::vector<DawStemSlot>& slots, juce::AudioBuffer<float>& buffer,
+                  double seconds, double sampleRate)
+{
+    const auto blockLength = (juce::int64) buffer.getNumSamples();
+    const auto outChannels = buffer.getNumChannels();
+
+    for (auto& slot : slots)
+    {
+        const auto slotLength = (juce::int64) slot.audio.getNumSamples();
+        const auto slotChannels = slot.audio.getNumChannels();
+
+        if (slotChannels < 1 || slotLength < 1)
+            continue;
+
+        const auto first = (juce::int64) std::llround ((seconds - slot.startSec) * sampleRate);
+
+        if (first + blockLength <= 0 || first >= slotLength)
+            continue;
+
+        // The block samples k with 0 <= first + k < slotLength.
+        const auto kBegin = juce::jmax ((juce::int64) 0, -first);
+        const auto kEnd = juce::jmin (blockLength, slotLength - first);
+        const auto count = (int) (kEnd - kBegin);
+
+        for (int ch = 0; ch < outChannels; ++ch)
+            buffer.addFrom (ch, (int) kBegin, slot.audio, juce::jmin (ch, slotChannels - 1), (int) (first + kBegin), count);
+    }
+}
+} // namespace ond
+
+//==============================================================================
+void OndalureAudioProcessor::setDawStem (int partIndex, const juce::File& file, double startSec)
+{
+    if (! file.existsAsFile())
+    {
+        clearDawStem (partIndex);
+        return;
+    }
+
+    pool.addJob ([this, flag = alive, partIndex, file, startSec, generation = dawStemGeneration.load()]
+    {
+        auto audio = ond::decodeStemForHost (file, sampleRate.load());
+
+        if (! audio.has_value() || ! flag->load())
+            return;
+
+        ond::DawStemSlot replaced;
+
+        {
+            const juce::SpinLock::ScopedLockType sl (dawStemLock);
+
+            if (dawStemGeneration.load() != generation)
+                return; // a clear or rebuild came in meanwhile
+
+            auto slot = std::find_if (dawStems.begin(), dawStems.end(),
+                                      [partIndex] (const ond::DawStemSlot& s) { return s.partIndex == partIndex; });
+
+            if (slot == dawStems.end())
+                slot = dawStems.insert (dawStems.end(), ond::DawStemSlot { partIndex, {}, startSec });
+
+            // Swap rather than assign so the old audio is freed after the lock is released.
+            std::swap (replaced.audio, slot->audio);
+            std::swap (slot->audio, *audio);
+            slot->startSec = startSec;
+            dawStemsReady = true;
+        }
+    });
+}
+
+void OndalureAudioProcessor::clearDawStem (int partIndex)
+{
+    ond::DawStemSlot removed;
+
+    const juce::SpinLock::ScopedLockType sl (dawStemLock);
+    ++dawStemGeneration;
+
+    auto slot = std::find_if (dawStems.begin(), dawStems.end(),
+                              [partIndex] (const ond::DawStemSlot& s) { return s.partIndex == partIndex; });
+
+    if (slot != dawStems.end())
+    {
+        std::swap (removed.audio, slot->audio);
+        dawStems.erase (slot);
+    }
+
+    dawStemsReady = ! dawStems.empty();
+}
+
+void OndalureAudioProcessor::rebuildDawStems()
+{
+    {
+        std::vector<ond::DawStemSlot> freed;
+
+        {
+            const juce::SpinLock::ScopedLockType sl (dawStemLock);
+            ++dawStemGeneration;
+            std::swap (freed, dawStems);
+            dawStemsReady = false;
+        }
+    }
+
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        auto& part = parts[i];
+
+        if (ond::isUsableFile (part.alignAdjustedFile))
+            setDawStem ((int) i, part.alignAdjustedFile, part.recStartSec);
+        else if (ond::isUsableFile (part.alignedStemFile))
+            setDawStem ((int) i, part.alignedStemFile, part.recStartSec);
+    }
+}
+
+void OndalureAudioProcessor::setDawSync (bool on)
+{
+    dawSync = on;
+
+    if (auto* settings = appProperties.getUserSettings())
+    {
+        settings->setValue ("dawSync", on);
+        settings->saveIfNeeded();
+    }
+}

@@ -1,0 +1,197 @@
+#include "ProjectStateWriter.h"
+
+#include "PartXml.h"
+
+#include <sys/mman.h>
+
+namespace ond
+{
+namespace
+{
+constexpr juce::uint32 stateTag = 0x4F4E4431; // "OND1"
+
+/** Appends to a block sized beforehand, so that writing never reallocates. */
+class BlobWriter
+{
+public:
+    explicit BlobWriter (juce::MemoryBlock& blockToFill) : block (blockToFill) {}
+
+    void bytes (const void* data, size_t size)
+    {
+        std::memcpy (reserve (size), data, size);
+    }
+
+    void int32 (juce::int32 value)
+    {
+        const auto le = juce::ByteOrder::swapIfBigEndian ((juce::uint32) value);
+        bytes (&le, sizeof (le));
+    }
+
+    void int64 (juce::int64 value)
+    {
+        const auto le = juce::ByteOrder::swapIfBigEndian ((juce::uint64) value);
+        bytes (&le, sizeof (le));
+    }
+
+    /** UTF-8 text and its terminating zero, as juce::OutputStream::writeString writes it. */
+    void text (const juce::String& s)
+    {
+        bytes (s.toRawUTF8(), s.getNumBytesAsUTF8() + 1);
+    }
+
+    /** Room for `size` bytes at the end, to be filled by the caller. */
+    char* reserve (size_t size)
+    {
+        jassert (used + size <= block.getSize());
+        auto* start = static_cast<char*> (block.getData()) + used;
+        used += size;
+        return start;
+    }
+
+    /** Gives back the unused end of the last reservation. */
+    void unreserve (size_t size) { used -= size; }
+
+    size_t size() const { return used; }
+
+private:
+    juce::MemoryBlock& block;
+    size_t used = 0;
+};
+
+/** Maps in the whole fresh block with one call. A state of hundreds of megabytes would
+    otherwise take one page fault per 4 KiB while the files are read into it, which costs
+    about as much as the reading itself.
+*/
+void prefault (juce::MemoryBlock& block)
+{
+    constexpr std::uintptr_t page = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t> (block.getData());
+    const auto begin = (start + page - 1) & ~(page - 1);
+    const auto end = (start + block.getSize()) & ~(page - 1);
+
+    if (end > begin)
+        madvise (reinterpret_cast<void*> (begin), end - begin, MADV_POPULATE_WRITE); // a hint: failure is harmless
+}
+
+size_t textSize (const juce::String& s)
+{
+    return s.getNumBytesAsUTF8() + 1;
+}
+
+/** Reads the whole file (at most `expected` bytes, its size when planned) into the blob. */
+void writeEntryData (BlobWriter& out, const juce::File& file, juce::int64 expected)
+{
+    auto* lengthField = out.reserve (sizeof (juce::int64));
+    auto* data = out.reserve ((size_t) expected);
+    juce::int64 got = 0;
+
+    juce::FileInputStream in (file);
+
+    if (in.openedOk())
+    {
+        while (got < expected)
+        {
+            const auto chunk = (int) juce::jmin ((juce::int64) (1 << 30), expected - got);
+            const auto n = in.read (data + got, chunk);
+
+            if (n <= 0)
+                break;
+
+            got += n;
+        }
+    }
+
+    out.unreserve ((size_t) (expected - got));
+    const auto le = juce::ByteOrder::swapIfBigEndian ((juce::uint64) got);
+    std::memcpy (lengthField, &le, sizeof (le));
+}
+
+/** The "OndalureState" document: the identifier, the current part and every part. */
+std::unique_ptr<juce::XmlElement> projectStateXml (const juce::String& instanceId, int currentPartIdx,
+                                                   const std::vector<UiSession>& parts, const juce::File& dir)
+{
+    auto root = std::make_unique<juce::XmlElement> ("OndalureState");
+    root->setAttribute ("instanceId", instanceId);
+    root->setAttribute ("currentPartIdx", currentPartIdx);
+
+    auto* list = root->createNewChildElement ("Parts");
+
+    for (auto& part : parts)
+        list->addChildElement (PartXml::write (part, dir).release());
+
+    return root;
+}
+
+/** The files a save embeds, in part order, without repeats (compared case-insensitively):
+    recording, loaded stem, alignment source, cached stems, cached alignment sources, each
+    only when it exists inside the instance folder.
+*/
+juce::Array<juce::File> embeddedFiles (const std::vector<UiSession>& parts, const juce::File& dir)
+{
+    juce::Array<juce::File> files;
+    juce::StringArray seen;
+
+    auto consider = [&] (const juce::File& f)
+    {
+        if (f == juce::File() || ! f.existsAsFile() || ! f.isAChildOf (dir))
+            return;
+
+        if (seen.contains (f.getFullPathName(), true))
+            return;
+
+        seen.add (f.getFullPathName());
+        files.add (f);
+    };
+
+    for (auto& p : parts)
+    {
+        for (auto* f : { &p.recordingFile, &p.loadedStemFile, &p.alignSource })
+            consider (*f);
+
+        for (auto* list : { &p.stemCacheVals, &p.alignCacheSource })
+            for (auto& entry : *list)
+                if (entry.isNotEmpty())
+                    consider (juce::File (entry));
+    }
+
+    return files;
+}
+} // namespace
+
+void writeProjectState (juce::MemoryBlock& dest, const juce::String& instanceId, int currentPartIdx,
+                        const std::vector<UiSession>& parts, const juce::File& dir)
+{
+    const auto xml = projectStateXml (instanceId, currentPartIdx, parts, dir)->toString();
+    const auto files = embeddedFiles (parts, dir);
+
+    struct Entry { juce::File file; juce::String path; juce::int64 size; };
+    std::vector<Entry> entries;
+    entries.reserve ((size_t) files.size());
+
+    size_t total = sizeof (juce::uint32) + textSize (xml) + sizeof (juce::int32);
+
+    for (auto& f : files)
+    {
+        Entry e { f, f.getRelativePathFrom (dir), juce::jmax ((juce::int64) 0, f.getSize()) };
+        total += textSize (e.path) + sizeof (juce::int64) + (size_t) e.size;
+        entries.push_back (std::move (e));
+    }
+
+    dest.setSize (total, false);
+    prefault (dest);
+    BlobWriter out (dest);
+
+    out.int32 ((juce::int32) stateTag);
+    out.text (xml);
+    out.int32 ((juce::int32) entries.size());
+
+    for (auto& e : entries)
+    {
+        out.text (e.path);
+        writeEntryData (out, e.file, e.size);
+    }
+
+    // Files that shrank while being read leave the end of the block unused.
+    dest.setSize (out.size());
+}
+} // namespace ond

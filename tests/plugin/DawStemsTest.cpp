@@ -1,0 +1,266 @@
+#include "plugin/PluginProcessor.h"
+
+#include "AllocationCounter.h"
+#include "ScriptedPlayHead.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr int blockSize = 512;
+
+/** A WAV file of constant `value` on every channel (24-bit, so 0.5 is exact). */
+juce::File writeConstantWav (const juce::File& file, double sampleRate, int numSamples, int numChannels, float value)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int ch = 0; ch < numChannels; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value, numSamples);
+
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, (unsigned) numChannels, 24, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, numSamples);
+    return file;
+}
+
+class DawStems : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        dir = juce::File::createTempFile ("ondalure-dawstems");
+        processor.setPlayHead (&head);
+        prepare (48000.0);
+        processor.dawSync = true;
+    }
+
+    void TearDown() override
+    {
+        processor.setPlayHead (nullptr);
+        dir.deleteRecursively();
+    }
+
+    void prepare (double newRate)
+    {
+        rate = newRate;
+        processor.prepareToPlay (rate, blockSize);
+    }
+
+    bool waitForSlots (size_t n)
+    {
+        return ondtest::runMessageLoopUntil ([&]
+        {
+            const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
+            return processor.dawStems.size() == n && processor.pool.getNumJobs() == 0;
+        });
+    }
+
+    /** Plays `numBlocks` of silence and returns the output, all blocks in a row. */
+    juce::AudioBuffer<float> play (int numBlocks)
+    {
+        juce::AudioBuffer<float> all (2, numBlocks * blockSize);
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            juce::AudioBuffer<float> io (2, blockSize);
+            io.clear();
+            processor.processBlock (io, midi);
+            head.advance (blockSize, rate);
+
+            for (int ch = 0; ch < 2; ++ch)
+                all.copyFrom (ch, b * blockSize, io, ch, 0, blockSize);
+        }
+
+        return all;
+    }
+
+    static int firstNonZero (const juce::AudioBuffer<float>& b, int channel)
+    {
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (b.getSample (channel, i) != 0.0f)
+                return i;
+
+        return -1;
+    }
+
+    juce::File dir;
+    double rate = 48000.0;
+    ondtest::ScriptedPlayHead head;
+    OndalureAudioProcessor processor;
+};
+} // namespace
+
+TEST_F (DawStems, TheStemEntersExactlyAtTheRecordingStart)
+{
+    processor.setDawStem (0, writeConstantWav (dir.getChildFile ("a.wav"), rate, 48000, 2, 0.5f), 10.0);
+    ASSERT_TRUE (waitForSlots (1));
+
+    head.seconds = 8.0; // the host starts two seconds before the take
+    head.playing = true;
+    const auto out = play (300);
+
+    EXPECT_EQ (firstNonZero (out, 0), 96000);
+    EXPECT_EQ (firstNonZero (out, 1), 96000);
+    EXPECT_EQ (out.getSample (0, 96000), 0.5f);
+    EXPECT_EQ (out.getSample (0, 96000 + 47999), 0.5f);
+    EXPECT_EQ (out.getSample (0, 96000 + 48000), 0.0f) << "the stem ends after its length";
+}
+
+TEST_F (DawStems, AMonoStemPlaysOnBothChannelsAtUnityGain)
+{
+    processor.setDawStem (0, writeConstantWav (dir.getChildFile ("mono.wav"), rate, 4800, 1, 0.25f), 0.0);
+    ASSERT_TRUE (waitForSlots (1));
+
+    head.playing = true;
+    const auto out = play (2);
+    EXPECT_EQ (out.getSample (0, 10), 0.25f);
+    EXPECT_EQ (out.getSample (1, 10), 0.25f);
+}
+
+TEST_F (DawStems, AStemAtAnotherRateIsResampledOnceToTheSessionRate)
+{
+    prepare (44100.0);
+    const auto file = ondtest::writeSineWav (dir.getChildFile ("48k.wav"), 48000.0, 2.0, 480.0, 2);
+    processor.setDawStem (0, file, 0.0);
+    ASSERT_TRUE (waitForSlots (1));
+
+    const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
+    const auto& audio = processor.dawStems[0].audio;
+    EXPECT_EQ (audio.getNumSamples(), 88200);
+    EXPECT_EQ (audio.getNumChannels(), 2);
+
+    // 480 Hz at 44.1 kHz: a period of 91.875 samples, so the sine repeats every 735 samples (8 periods).
+    for (int i = 1000; i < 1100; ++i)
+        EXPECT_NEAR (audio.getSample (0, i), audio.getSample (0, i + 735), 0.01f);
+}
+
+struct SilentCase
+{
+    const char* name;
+    bool dawSync;
+    bool recording;
+    bool playing;
+};
+
+class DawStemsSilent : public DawStems, public ::testing::WithParamInterface<SilentCase> {};
+
+TEST_P (DawStemsSilent, NothingIsAdded)
+{
+    processor.setDawStem (0, writeConstantWav (dir.getChildFile ("a.wav"), rate, 48000, 2, 0.5f), 0.0);
+    ASSERT_TRUE (waitForSlots (1));
+
+    processor.dawSync = GetParam().dawSync;
+    processor.recorder.recording = GetParam().recording;
+    head.playing = GetParam().playing;
+
+    const auto out = play (4);
+    EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
+    processor.recorder.recording = false;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, DawStemsSilent,
+                          ::testing::Values (SilentCase { "syncOff", false, false, true },
+                                             SilentCase { "whileRecording", true, true, true },
+                                             SilentCase { "hostStopped", true, false, false }),
+                          [] (const auto& c) { return std::string (c.param.name); });
+
+TEST_F (DawStems, AClearDuringDecodingWins)
+{
+    // A long stem takes a while to decode; the clear comes first and the result is dropped.
+    const auto file = ondtest::writeSineWav (dir.getChildFile ("long.wav"), 44100.0, 60.0, 220.0, 2);
+    processor.setDawStem (0, file, 0.0);
+    processor.clearDawStem (0);
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.pool.getNumJobs() == 0; }, 20000));
+    EXPECT_TRUE (processor.dawStems.empty());
+    EXPECT_FALSE (processor.dawStemsReady.load());
+}
+
+TEST_F (DawStems, ClearRemovesOnlyThatPartAndAMissingFileClears)
+{
+    processor.setDawStem (0, writeConstantWav (dir.getChildFile ("a.wav"), rate, 480, 1, 0.5f), 0.0);
+    ASSERT_TRUE (waitForSlots (1));
+    processor.setDawStem (2, writeConstantWav (dir.getChildFile ("b.wav"), rate, 480, 1, 0.5f), 0.0);
+    ASSERT_TRUE (waitForSlots (2));
+
+    processor.clearDawStem (0);
+    ASSERT_EQ (processor.dawStems.size(), 1u);
+    EXPECT_EQ (processor.dawStems[0].partIndex, 2);
+    EXPECT_TRUE (processor.dawStemsReady.load());
+
+    processor.setDawStem (2, dir.getChildFile ("missing.wav"), 0.0);
+    EXPECT_TRUE (processor.dawStems.empty());
+    EXPECT_FALSE (processor.dawStemsReady.load());
+}
+
+TEST_F (DawStems, RebuildTakesEachPartsAdjustedOrElseAlignedStem)
+{
+    processor.parts.resize (3);
+    processor.parts[0].alignedStemFile = writeConstantWav (dir.getChildFile ("aligned0.wav"), rate, 480, 1, 0.25f);
+    processor.parts[0].alignAdjustedFile = writeConstantWav (dir.getChildFile ("adjusted0.wav"), rate, 960, 1, 0.5f);
+    processor.parts[0].recStartSec = 4.0;
+    processor.parts[1].alignAdjustedFile = dir.getChildFile ("missing.wav");
+    processor.parts[1].alignedStemFile = writeConstantWav (dir.getChildFile ("aligned1.wav"), rate, 240, 1, 0.125f);
+
+    processor.rebuildDawStems();
+    ASSERT_TRUE (waitForSlots (2));
+
+    const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
+    for (auto& slot : processor.dawStems)
+    {
+        if (slot.partIndex == 0)
+        {
+            EXPECT_EQ (slot.audio.getNumSamples(), 960);
+            EXPECT_DOUBLE_EQ (slot.startSec, 4.0);
+        }
+        else
+        {
+            EXPECT_EQ (slot.partIndex, 1);
+            EXPECT_EQ (slot.audio.getNumSamples(), 240);
+        }
+    }
+}
+
+TEST_F (DawStems, MixingAllocatesNothingAndABusyLockSkipsTheBlock)
+{
+    processor.setDawStem (0, writeConstantWav (dir.getChildFile ("a.wav"), rate, 48000, 2, 0.5f), 0.0);
+    ASSERT_TRUE (waitForSlots (1));
+    head.playing = true;
+
+    {
+        ondtest::ScopedAllocationCounter counter;
+        juce::AudioBuffer<float> io (2, blockSize);
+        juce::MidiBuffer midi;
+
+        for (int i = 0; i < 50; ++i)
+        {
+            io.clear();
+            processor.processBlock (io, midi);
+            head.advance (blockSize, rate);
+        }
+
+        EXPECT_EQ (counter.count(), 0u);
+        EXPECT_EQ (io.getSample (0, 0), 0.5f);
+    }
+
+    const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
+    EXPECT_EQ (play (1).getMagnitude (0, blockSize), 0.0f);
+}
+
+TEST (DawSync, TheSwitchIsStoredInTheUserSettings)
+{
+    {
+        OndalureAudioProcessor p;
+        p.setDawSync (true);
+        EXPECT_TRUE (p.dawSync.load());
+    }
+
+    OndalureAudioProcessor reopened;
+    EXPECT_TRUE (reopened.dawSync.load());
+    reopened.setDawSync (false);
+    EXPECT_FALSE (OndalureAudioProcessor().dawSync.load());
+}
