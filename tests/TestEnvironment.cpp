@@ -16,6 +16,9 @@ void useTemporaryUserFolders()
     setenv ("XDG_DATA_HOME", home.getChildFile (".local/share").getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CACHE_HOME", home.getChildFile (".cache").getFullPathName().toRawUTF8(), 1);
 
+    // Nor the desktop's keyring: without a session bus the secret store uses the settings file.
+    unsetenv ("DBUS_SESSION_BUS_ADDRESS");
+
     std::atexit ([] { home.deleteRecursively(); });
 }
 

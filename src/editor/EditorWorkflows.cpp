@@ -4,7 +4,6 @@
 
 #include "PluginEditor.h"
 
-void OndalureAudioProcessorEditor::showHeaderMenu() {}
 void OndalureAudioProcessorEditor::switchToPart (int) {}
 void OndalureAudioProcessorEditor::nextOrNewPart() {}
 void OndalureAudioProcessorEditor::showPartList() {}
@@ -20,12 +19,6 @@ juce::File OndalureAudioProcessorEditor::dragOutFile() { return {}; }
 void OndalureAudioProcessorEditor::saveLiveStateInto (OndalureAudioProcessor::UiSession&) {}
 void OndalureAudioProcessorEditor::loadLiveStateFrom (const OndalureAudioProcessor::UiSession&) {}
 void OndalureAudioProcessorEditor::alignPromptChosen (bool) {}
-void OndalureAudioProcessorEditor::loginSubmitted (const juce::String&, const juce::String&) {}
-void OndalureAudioProcessorEditor::startBrowserSignIn() {}
-void OndalureAudioProcessorEditor::openRegisterPage() {}
-void OndalureAudioProcessorEditor::openWebsite() {}
-void OndalureAudioProcessorEditor::updateAuthUI() {}
-void OndalureAudioProcessorEditor::probeLoginNetwork() {}
 
 void OndalureAudioProcessorEditor::updatePartLabel()
 {

@@ -96,7 +96,7 @@ OndalureAudioProcessorEditor::OndalureAudioProcessorEditor (OndalureAudioProcess
     setSize (1080, 700);
 
     updateAuthUI();
-    if (processor.sessionToken.isNotEmpty())
+    if (processor.hasSession)
         link->doHeartbeat();
 
     startTimer (50);
@@ -104,6 +104,7 @@ OndalureAudioProcessorEditor::OndalureAudioProcessorEditor (OndalureAudioProcess
 
 OndalureAudioProcessorEditor::~OndalureAudioProcessorEditor()
 {
+    signInFlow.cancel();
     stopTimer();
     processor.onStateRestored = nullptr;
     processor.onBeforeSave = nullptr;

@@ -14,6 +14,7 @@
 #include "NumberDragBox.h"
 #include "ProcessorLink.h"
 #include "ProgressRing.h"
+#include "SignInFlow.h"
 #include "playback/WaveformDisplay.h"
 #include "plugin/PluginProcessor.h"
 
@@ -29,8 +30,9 @@
 
     The implementation is split by concern: PluginEditor.cpp (construction, callbacks, transport
     bodies), EditorLayout.cpp (layout and painting), EditorStatus.cpp (status line and header
-    indicators), EditorGating.cpp (step gating and selection colours), EditorTimer.cpp (the tick)
-    and EditorWorkflows.cpp (the entry points that the workflows fill).
+    indicators), EditorGating.cpp (step gating and selection colours), EditorTimer.cpp (the tick),
+    EditorOutOfCredits.cpp (the out-of-credit prompt), EditorAccount.cpp (sign-in, account display,
+    header menu and about panel) and EditorWorkflows.cpp (the entry points that the workflows fill).
 */
 class OndalureAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      private juce::Timer
@@ -126,6 +128,13 @@ public:
     void openWebsite();
     void updateAuthUI();
     void probeLoginNetwork();
+    void showAbout();
+
+    /** Offers credits or an upgrade over the window when a job failed for lack of credits
+        (HTTP 402 or the service's "insufficient credit" text). Returns true when the prompt
+        was shown, so the caller shows no error of its own. Message thread.
+    */
+    bool showOutOfCreditsIfNeeded (int httpStatus, const juce::String& error);
 
     //==============================================================================
     OndalureAudioProcessor& processor;
@@ -140,6 +149,7 @@ public:
     ProgressRing generateRing, stemRing;
     IconButton menuButton { IconButton::more, {} };
     LoginOverlay loginOverlay;
+    SignInFlow signInFlow { processor, loginOverlay };
     CaptchaOverlay captchaOverlay;
     AlignPromptOverlay alignPromptOverlay;
     AboutOverlay aboutOverlay;
@@ -194,6 +204,7 @@ public:
     bool verFellBack[2] {};
     std::map<juce::String, AlignState> alignCache;
     std::atomic<bool> captchaCancelled { false };
+    bool signedIn = false; ///< the account state last applied by updateAuthUI
 
     //==============================================================================
     // Timer state (EditorTimer.cpp)

@@ -18,8 +18,8 @@ struct AccountLimits
 
 /** The processor's recorder, Record-button sequence and account state as the window drives them.
 
-    Those layers are built separately from the window; until the processor carries them, this
-    link reports an idle recorder and a signed-out account, and its commands do nothing.
+    The account calls go to the processor. The recorder is built separately from the window;
+    until the processor carries it, this link reports an idle recorder and its commands do nothing.
     Tests derive from it to drive the window through recording and account states. Message
     thread only, like the editor that owns it.
 */
@@ -65,11 +65,11 @@ public:
     /** Re-arms the host-synced stems of every part. */
     virtual void rebuildDawStems() {}
 
-    /** The published account figures. */
-    virtual AccountLimits getAccount() const { return {}; }
+    /** The published account figures (the processor's getAuthInfo()). */
+    virtual AccountLimits getAccount() const;
 
-    /** Queues a heartbeat to the account service. */
-    virtual void doHeartbeat() {}
+    /** Queues a heartbeat to the account service (the processor's doHeartbeat()). */
+    virtual void doHeartbeat();
 
 protected:
     OndalureAudioProcessor& processor;

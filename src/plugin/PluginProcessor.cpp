@@ -25,14 +25,6 @@ juce::PropertiesFile::Options settingsOptions()
     return options;
 }
 
-juce::String trimTrailingSlashes (juce::String url)
-{
-    while (url.endsWithChar ('/'))
-        url = url.dropLastCharacters (1);
-
-    return url;
-}
-
 void positionTracks (ond::StemPlayer& player, double seconds)
 {
     player.setPositionAll (juce::jmin (seconds, player.lengthSeconds()));
@@ -43,7 +35,6 @@ OndalureAudioProcessor::OndalureAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      accountBaseUrl (ONDALURE_SERVICE_URL),
       instanceId (ond::makeInstanceId())
 {
     addParameter (stateRev = new juce::AudioParameterBool (juce::ParameterID { "stateRev", 1 }, "State", false));
@@ -51,12 +42,16 @@ OndalureAudioProcessor::OndalureAudioProcessor()
     appProperties.setStorageParameters (settingsOptions());
     formatManager.registerBasicFormats();
     readSettings();
+    restoreSession();
+    fetchRemoteConfig();
 }
 
 OndalureAudioProcessor::~OndalureAudioProcessor()
 {
     alive->store (false);
-    pool.removeAllJobs (true, 5000);
+    // Account jobs use this object until their request ends (bounded by its time-out);
+    // a forced stop would kill a thread that holds authLock.
+    pool.removeAllJobs (true, -1);
     stopTimer();
 }
 
@@ -71,9 +66,7 @@ void OndalureAudioProcessor::readSettings()
 
     const auto url = settings->getValue ("websiteUrl");
     if (url.isNotEmpty())
-        accountBaseUrl = trimTrailingSlashes (url);
-
-    sessionToken = settings->getValue ("authSession");
+        authClient.setBaseUrl (url);
 }
 
 //==============================================================================
@@ -252,11 +245,7 @@ void OndalureAudioProcessor::updateTrackProperties (const TrackProperties& props
 
 void OndalureAudioProcessor::timerCallback()
 {
-    if (sessionToken.isEmpty())
-        return;
-
-    // The account layer sends its heartbeat on every 20th tick (the first included).
-    ++timerTicks;
+    heartbeatTick();
 }
 
 //==============================================================================

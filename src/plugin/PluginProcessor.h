@@ -1,5 +1,8 @@
 #pragma once
 
+#include "account/AuthClient.h"
+#include "account/AuthInfo.h"
+#include "account/Clock.h"
 #include "plugin/AudioRecorder.h"
 #include "plugin/DawStemSlot.h"
 #include "plugin/ThumbnailFeed.h"
@@ -128,16 +131,79 @@ public:
     void markProjectDirty();
 
     //==============================================================================
+    // Account: sign-in, session and heartbeat (network work runs on `pool`)
+    using AuthInfo = ond::AuthInfo;
+    using AuthCallback = std::function<void (bool success, const juce::String& error)>;
+
+    /** Signs in with e-mail and password. Returns at once; `done` runs later on the
+        message thread while the processor lives. Message thread.
+    */
+    void login (const juce::String& email, const juce::String& password, AuthCallback done);
+
+    /** Signs in with a session token from the browser sign-in; like login. Message thread. */
+    void loginWithSession (const juce::String& token, AuthCallback done);
+
+    /** Signs out on the service and forgets the stored session. Returns at once. Any thread. */
+    void logout();
+
+    /** Queues one heartbeat that confirms the session and refreshes the account. Any thread. */
+    void doHeartbeat();
+
+    /** Publishes the account to the editor (signed out when `loggedIn` is false or `state`
+        is null) and runs onAuthChanged on the message thread. Any thread.
+    */
+    void publishAuth (bool loggedIn, const ond::AuthClient::State* state);
+
+    /** A copy of the published account. Any thread; never waits for the network. */
+    AuthInfo getAuthInfo() const;
+
+    /** One tick of the 3000 ms timer: while a session is held, counts the tick and sends a
+        heartbeat on every 20th (the first included). Message thread.
+    */
+    void heartbeatTick();
+
+    //==============================================================================
+    // Job authorisation (worker threads only: these block)
+
+    /** Authorises a job of `kind`, retrying every 3 s for up to 30 minutes while the service
+        cannot be reached; returns at once when the service refuses, or when the processor
+        is being destroyed. Never call it on the message or audio thread.
+    */
+    ond::AuthClient::Authorized authorizeJobRetry (const juce::String& kind);
+
+    /** Withdraws an authorised job whose work failed; sends nothing without a job token
+        or session. Blocking for one request; worker threads only.
+    */
+    void cancelJob (const juce::String& jobToken);
+
+    //==============================================================================
+    // Remote configuration
+
+    /** Queues the one fetch of the configuration page (`page`, by default the built-in
+        address) that sets the website, sign-in and registration addresses. Any thread.
+    */
+    void fetchRemoteConfig (const juce::URL& page = juce::URL (ONDALURE_CONFIG_URL));
+
+    /** The website's address without a trailing "/": the "websiteUrl" setting, else the
+        built-in service address. Message thread.
+    */
+    juce::String getWebsiteUrl() const;
+
+    //==============================================================================
     std::function<void()> onAuthChanged, onStateChanged, onStateRestored, onBeforeSave;
 
     juce::ApplicationProperties appProperties;
     juce::String trackName;
 
-    juce::String accountBaseUrl; ///< the account service's base URL, without a trailing "/"
-    juce::String sessionToken;   ///< the stored session, empty when signed out
-    std::atomic<bool> loggedIn { false };      ///< an account is signed in
-    std::atomic<bool> authConfirmed { false }; ///< the service confirmed the session
-    int timerTicks = 0;
+    ond::AuthClient authClient;               ///< base URL and session token; only under authLock
+    juce::CriticalSection authLock;           ///< held across every account request
+    std::atomic<bool> loggedIn { false };     ///< mirror of the published loggedIn
+    std::atomic<bool> authConfirmed { true }; ///< false while a session is held but the service is unreachable
+    std::atomic<bool> hasSession { false };   ///< the session token is not empty; read without authLock
+    juce::CriticalSection infoLock;           ///< guards authInfo
+    AuthInfo authInfo;
+    int timerTicks = 0;                       ///< heartbeat tick counter (message thread)
+    ond::Clock* clock = &ond::Clock::system(); ///< time source of the long waits; tests may swap it
 
     ond::AudioRecorder recorder;
     ond::StemPlayer recPlayer, genPlayer;
@@ -188,6 +254,10 @@ private:
     void timerCallback() override;
     void renderPreview (juce::AudioBuffer<float>&);
     void readSettings();
+    void setSessionToken (const juce::String& token);
+    void restoreSession();
+    void postAsync (std::function<void()> call);
+    ond::AuthClient::Authorized authorizeOnce (const juce::String& kind);
     void trackRecording (const juce::AudioBuffer<float>&, bool moving, double seconds, double ppq, int numerator);
     void openTake();
 

@@ -76,7 +76,7 @@ TEST_F (EditorTest, TextsAndTablesOfTheWindow)
     auto& e = *editor;
     EXPECT_EQ (e.titleLabel.getText(), "ondalure");
     EXPECT_EQ (e.versionLabel.getText(), "v2.4.17");
-    EXPECT_EQ (e.statusLabel.getText(), "Not connected");
+    EXPECT_EQ (e.statusLabel.getText(), "Sign in to use Ondalure"); // the window opens signed out
     EXPECT_EQ (e.partLabel.getText(), "Part 1");
     EXPECT_EQ (e.partLabel.getTooltip(), "Double-click to switch parts");
     EXPECT_EQ (e.genWave.placeholder, "Pick Use Version 1 / 2 to preview here");
@@ -96,15 +96,18 @@ TEST_F (EditorTest, TextsAndTablesOfTheWindow)
         EXPECT_EQ (OndalureAudioProcessorEditor::instrumentFamily (i), families[i]) << i;
     EXPECT_EQ (OndalureAudioProcessorEditor::instrumentFamily (-1), "");
 
-    for (auto* overlay : std::initializer_list<juce::Component*> { &e.loginOverlay, &e.captchaOverlay,
+    // Signed out, the sign-in overlay covers the window, in front of everything.
+    EXPECT_TRUE (e.loginOverlay.isVisible());
+    EXPECT_GT (e.getIndexOfChildComponent (&e.loginOverlay), e.getIndexOfChildComponent (&e.captchaOverlay));
+
+    for (auto* overlay : std::initializer_list<juce::Component*> { &e.captchaOverlay,
                                                                    &e.alignPromptOverlay, &e.aboutOverlay,
                                                                    &e.confirmOverlay, &e.netGlobe,
                                                                    &e.generateRing, &e.stemRing })
         EXPECT_FALSE (overlay->isVisible());
 
-    // The overlays stack above every control, the captcha page topmost.
-    EXPECT_GT (e.getIndexOfChildComponent (&e.captchaOverlay), e.getIndexOfChildComponent (&e.loginOverlay));
-    EXPECT_GT (e.getIndexOfChildComponent (&e.loginOverlay), e.getIndexOfChildComponent (&e.generateButton));
+    // The overlays stack above every control.
+    EXPECT_GT (e.getIndexOfChildComponent (&e.captchaOverlay), e.getIndexOfChildComponent (&e.generateButton));
 }
 
 TEST_F (EditorTest, SyncDecidesBetweenClearAndTheAlignmentBoxes)

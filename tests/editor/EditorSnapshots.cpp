@@ -32,6 +32,7 @@ TEST_F (EditorTest, SnapshotIdle)
 {
     processor.loggedIn = true;
     processor.authConfirmed = true;
+    editor->updateAuthUI();
     editor->setStatus (juce::String (juce::CharPointer_UTF8 ("Pro \xc2\xb7 120 credits")), true);
     editor->updateFlowGating();
     editor->timerCallback();
@@ -44,6 +45,7 @@ TEST_F (EditorTest, SnapshotIdle)
 TEST_F (EditorTest, SnapshotRecording)
 {
     processor.loggedIn = true;
+    editor->updateAuthUI();
     link->recording = true;
     link->armed = true;
     link->seconds = 12.34;
@@ -68,6 +70,7 @@ TEST_F (EditorTest, SnapshotInSyncWithAStem)
     processor.loggedIn = true;
     processor.authConfirmed = true;
     processor.inSync = true;
+    editor->updateAuthUI();
     editor->genWave.ownThumb->setSource (new juce::FileInputSource (stem));
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return editor->genWave.ownThumb->isFullyLoaded(); }));
     editor->genSource = 3;
@@ -88,6 +91,8 @@ TEST_F (EditorTest, SnapshotInSyncWithAStem)
 
 TEST_F (EditorTest, SnapshotErrorShown)
 {
+    processor.loggedIn = true;
+    editor->updateAuthUI();
     editor->setError ("Stem server unreachable (HTTP 502)");
     const auto image = render (*editor, "editor_error");
     const auto label = editor->statusLabel.getBounds();

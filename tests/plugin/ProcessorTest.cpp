@@ -107,7 +107,8 @@ TEST (ProcessorSettings, ReadAtConstruction)
 
     OndalureAudioProcessor p;
     EXPECT_TRUE (p.dawSync.load());
-    EXPECT_EQ (p.accountBaseUrl, "http://127.0.0.1:9/base");
+    const juce::ScopedLock sl (p.authLock);
+    EXPECT_EQ (p.authClient.baseUrl, "http://127.0.0.1:9/base");
 
     ond::settingsFile().deleteFile();
 }

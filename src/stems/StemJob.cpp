@@ -1,0 +1,147 @@
+#include "StemJob.h"
+
+#include "account/BoundedRead.h"
+#include "account/Clock.h"
+#include "plugin/PluginProcessor.h"
+#include "stems/StemServer.h"
+
+namespace ond
+{
+namespace
+{
+constexpr int kStepMs = 100;
+constexpr int kStatusTimeoutMs = 8000;
+
+bool sleepGuarded (const JobGuard& guard, Clock& clock, int ms)
+{
+    for (int left = ms; left > 0; left -= kStepMs)
+    {
+        if (! guard.active())
+            return false;
+
+        clock.sleepMs (juce::jmin (left, kStepMs));
+    }
+
+    return guard.active();
+}
+
+juce::var readJson (juce::InputStream& in)
+{
+    juce::String text;
+    return readTextBounded (in, text) ? juce::JSON::parse (text) : juce::var();
+}
+
+juce::String textOr (const juce::var& object, const char* key, const juce::String& fallback)
+{
+    const auto value = object.getProperty (key, {});
+    return value.isString() && value.toString().isNotEmpty() ? value.toString() : fallback;
+}
+
+bool isFinalState (const juce::var& status)
+{
+    const auto state = status.getProperty ("state", "").toString();
+    return state == "done" || state == "error";
+}
+} // namespace
+
+StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard& guard, const StemJobSpec& spec,
+                               const FormBuilder& form, const StatusHandler& onStatus, const juce::String& givenJobId)
+{
+    Outcome outcome;
+    const auto quiet = [&outcome] { outcome.end = Outcome::End::quiet; return outcome; };
+    const auto fail = [&outcome] (const juce::String& error) { outcome.error = error; return outcome; };
+
+    outcome.auth = processor.authorizeJobRetry (spec.kind);
+    outcome.httpStatus = outcome.auth.httpStatus;
+
+    if (! outcome.auth.ok)
+        return guard.active() ? fail (outcome.auth.error) : quiet();
+
+    // A job authorised but never submitted gives its credits back.
+    const auto abandon = [&] { processor.cancelJob (outcome.auth.jobToken); return quiet(); };
+
+    if (! guard.active())
+        return abandon();
+
+    const auto& endpoint = outcome.auth.endpoint;
+
+    if (spec.probeHealth && ! stemServerReachable (guard, endpoint, *processor.clock))
+        return guard.active() ? fail ("Stem server not reachable") : abandon();
+
+    outcome.jobId = givenJobId;
+
+    if (spec.submitPath.isNotEmpty())
+    {
+        const auto url = form (juce::URL (endpoint + spec.submitPath), outcome.auth);
+        const auto stream = openWithRetry (guard, processor, url,
+                                           juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
+                                               .withConnectionTimeoutMs (spec.submitTimeoutMs)
+                                               .withNumRedirectsToFollow (5));
+        if (stream == nullptr)
+        {
+            if (! guard.active())
+                return abandon();
+
+            processor.cancelJob (outcome.auth.jobToken);
+            return fail (spec.unreachableText);
+        }
+
+        const auto answer = readJson (*stream);
+        outcome.jobId = answer.getProperty ("job_id", "").toString();
+
+        if (outcome.jobId.isEmpty())
+        {
+            processor.cancelJob (outcome.auth.jobToken);
+            return fail (textOr (answer, "detail", spec.failureText));
+        }
+    }
+
+    auto& clock = *processor.clock;
+    const auto statusUrl = juce::URL (endpoint + "/status/" + juce::URL::addEscapeChars (outcome.jobId, false));
+    bool finished = false;
+
+    for (int poll = 0; poll < spec.pollLimit && ! finished; ++poll)
+    {
+        if (! spec.requestBeforeSleep && ! sleepGuarded (guard, clock, spec.pollIntervalMs))
+            return quiet();
+
+        if (const auto stream = statusUrl.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                                  .withConnectionTimeoutMs (kStatusTimeoutMs)
+                                                                  .withNumRedirectsToFollow (5)))
+        {
+            outcome.status = readJson (*stream);
+            const auto stop = onStatus != nullptr && onStatus (outcome.status);
+            finished = stop || isFinalState (outcome.status);
+        }
+
+        if (! guard.active())
+            return quiet();
+
+        if (spec.requestBeforeSleep && ! finished && ! sleepGuarded (guard, clock, spec.pollIntervalMs))
+            return quiet();
+    }
+
+    if (outcome.status.getProperty ("state", "").toString() == "done")
+    {
+        outcome.end = Outcome::End::done;
+        return outcome;
+    }
+
+    outcome.timedOut = ! finished;
+    return fail (textOr (outcome.status, "error", spec.failureText));
+}
+
+juce::URL StemJob::downloadUrl (const juce::String& endpoint, const juce::String& jobId, const juce::String& name)
+{
+    // Escaped, so that a name with a space or a "/" still addresses exactly that file.
+    return juce::URL (endpoint + "/download/" + juce::URL::addEscapeChars (jobId, false) + "/"
+                      + juce::URL::addEscapeChars (name, false));
+}
+
+juce::URL::InputStreamOptions StemJob::downloadOptions()
+{
+    return juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+        .withConnectionTimeoutMs (120000)
+        .withNumRedirectsToFollow (5);
+}
+} // namespace ond

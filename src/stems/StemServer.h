@@ -1,0 +1,41 @@
+#pragma once
+
+#include "stems/JobGuard.h"
+
+#include <juce_core/juce_core.h>
+
+class OndalureAudioProcessor;
+
+namespace ond
+{
+class Clock;
+
+/** Largest file a stem-server download may write (1 GiB): an endless answer fails. */
+constexpr juce::int64 kMaxDownloadBytes = juce::int64 (1) << 30;
+
+/** Probes endpoint + "/health" up to 5 times, 1 s apart. True as soon as any answer
+    arrives (whatever its HTTP status); false after five failed connections or as soon
+    as the guard is cancelled. Blocking; worker threads only.
+*/
+bool stemServerReachable (const JobGuard& guard, const juce::String& endpoint, Clock& clock);
+
+/** Opens `url` (a job submission) until it succeeds, the guard is cancelled or 30
+    minutes have passed, waiting 3 s between attempts. Sets the processor's authConfirmed
+    after every attempt. Returns the open stream or null. Blocking; worker threads only.
+*/
+std::unique_ptr<juce::InputStream> openWithRetry (const JobGuard& guard, OndalureAudioProcessor& processor,
+                                                  const juce::URL& url, const juce::URL::InputStreamOptions& options);
+
+/** Downloads `url` next to `target` and names it after its content (".flac", ".wav",
+    ".ogg" or ".mp3"). A file of more than 1000 bytes already there under any of the
+    five stem extensions is returned without a request. An HTTP error answer or a short
+    download is deleted and retried every 3 s for up to 30 minutes; one larger than
+    kMaxDownloadBytes fails at once. Returns the file, or an empty File on failure or cancellation. Blocking;
+    worker threads only.
+*/
+juce::File downloadStemAutoExt (const JobGuard& guard, OndalureAudioProcessor& processor, const juce::URL& url,
+                                const juce::URL::InputStreamOptions& options, const juce::File& target);
+
+/** The extension a downloaded stem's first bytes call for (".mp3" when unknown). */
+juce::String stemExtensionFor (const juce::File& file);
+} // namespace ond

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <sys/types.h>
+
+namespace ondtest
+{
+/** The local account service and stem server (ondalure-service) as a child process on
+    fixed loopback ports and a data folder that outlive a stop, so a test can take the
+    service away and bring the same one back.
+*/
+class LocalService
+{
+public:
+    static constexpr const char* demoEmail = "demo@ondalure.test";
+    static constexpr const char* demoPassword = "demo-password";
+
+    LocalService();
+    ~LocalService();
+
+    /** Starts the service and waits until both ports accept connections; false if not. */
+    bool start();
+
+    /** Stops it (SIGTERM) and waits for it to end. */
+    void stop();
+
+    juce::String url() const { return "http://127.0.0.1:" + juce::String (port); }
+    juce::String stemUrl() const { return "http://127.0.0.1:" + juce::String (stemPort); }
+
+private:
+    juce::File data = juce::File::createTempFile ("ondalure-service");
+    int port = 0, stemPort = 0;
+    pid_t pid = -1;
+};
+} // namespace ondtest

@@ -1,0 +1,101 @@
+#include "AccountTestSupport.h"
+#include "ScriptedPeer.h"
+#include "TestEnvironment.h"
+#include "plugin/UserFolders.h"
+
+#include <gtest/gtest.h>
+
+using ondtest::ScriptedPeer;
+
+namespace
+{
+std::string navigation (const juce::String& home)
+{
+    return (R"(<html><nav><a class="item" href=")" + home + R"(">Home</a>
+               <a class="item" href="http://127.0.0.1:1/login">Login</a>
+               <a class="item" href="http://127.0.0.1:1/register">Register</a></nav></html>)").toStdString();
+}
+
+juce::String setting (OndalureAudioProcessor& p, const char* key)
+{
+    return p.appProperties.getUserSettings()->getValue (key);
+}
+
+class ProcessorRemoteConfig : public ::testing::Test
+{
+protected:
+    void SetUp() override { ondtest::clearSettings(); }
+    void TearDown() override { ondtest::clearSettings(); }
+};
+} // namespace
+
+TEST_F (ProcessorRemoteConfig, HomeLinkBecomesTheServiceAddress)
+{
+    for (const auto withSession : { false, true })
+    {
+        ondtest::clearSettings();
+
+        if (withSession)
+            ondtest::storeSession ("tok-r");
+
+        ScriptedPeer site;
+        site.reply ("/", 200, navigation (site.url() + "/"), "text/html");
+        site.reply ("/api/auth/heartbeat", 200, R"({"ok": true})");
+
+        OndalureAudioProcessor p;
+        ondtest::settle (p);
+        p.fetchRemoteConfig (juce::URL (site.url() + "/"));
+        ondtest::settle (p);
+        ondtest::settle (p);
+
+        EXPECT_EQ (setting (p, "websiteUrl"), site.url() + "/") << "stored as found";
+        EXPECT_EQ (setting (p, "loginUrl"), "http://127.0.0.1:1/login");
+        EXPECT_EQ (setting (p, "registerUrl"), "http://127.0.0.1:1/register");
+        EXPECT_EQ (p.getWebsiteUrl(), site.url());
+
+        {
+            const juce::ScopedLock sl (p.authLock);
+            EXPECT_EQ (p.authClient.baseUrl, site.url());
+        }
+
+        EXPECT_EQ (site.hits ("/api/auth/heartbeat"), withSession ? 1 : 0)
+            << "the stored session is confirmed against the new address, and only then";
+    }
+}
+
+TEST_F (ProcessorRemoteConfig, APageWithoutLinksChangesNothing)
+{
+    ScriptedPeer site;
+    site.reply ("/", 200, "<html>maintenance</html>", "text/html");
+
+    OndalureAudioProcessor p;
+    ondtest::useAccountService (p, "http://127.0.0.1:9");
+    p.fetchRemoteConfig (juce::URL (site.url() + "/"));
+    ondtest::settle (p);
+
+    EXPECT_FALSE (p.appProperties.getUserSettings()->containsKey ("websiteUrl"));
+    EXPECT_EQ (p.getWebsiteUrl(), ONDALURE_SERVICE_URL);
+    const juce::ScopedLock sl (p.authLock);
+    EXPECT_EQ (p.authClient.baseUrl, "http://127.0.0.1:9");
+}
+
+TEST_F (ProcessorRemoteConfig, AProcessorGoneWhileThePageLoadsWritesNothing)
+{
+    ScriptedPeer site;
+    site.on ("/", [&site] (const httplib::Request&, httplib::Response& res)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+        res.set_content (navigation (site.url()), "text/html");
+    });
+
+    {
+        OndalureAudioProcessor p;
+        ondtest::settle (p);
+        p.fetchRemoteConfig (juce::URL (site.url() + "/"));
+        ondtest::runMessageLoopUntil ([&site] { return site.hits ("/") > 0; });
+    }
+
+    juce::PropertiesFile::Options o;
+    o.storageFormat = juce::PropertiesFile::storeAsXML;
+    EXPECT_FALSE (juce::PropertiesFile (ond::settingsFile(), o).containsKey ("websiteUrl"));
+}
