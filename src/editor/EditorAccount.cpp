@@ -95,13 +95,16 @@ void OndalureAudioProcessorEditor::showHeaderMenu()
     const auto button = menuButton.getScreenBounds();
     const juce::Rectangle<int> target (button.getCentreX() - 200, button.getY(), 200, 1);
 
-    HeaderMenu::build (processor.getAuthInfo(), processor.dawSync.load())
-        .showMenuAsync (juce::PopupMenu::Options().withParentComponent (this).withTargetScreenArea (target).withMinimumWidth (200),
-                        [editor = SafePointer<OndalureAudioProcessorEditor> (this)] (int chosen)
-                        {
-                            if (auto* e = editor.getComponent())
-                                HeaderMenu::perform (chosen, e->processor, [e] { e->showAbout(); });
-                        });
+    auto menu = HeaderMenu::build (processor.getAuthInfo(), processor.dawSync.load());
+    menu.setLookAndFeel (&lnf);
+    const auto options = juce::PopupMenu::Options().withParentComponent (this).withTargetScreenArea (target)
+                                                   .withMinimumWidth (200);
+
+    menu.showMenuAsync (options, [editor = SafePointer<OndalureAudioProcessorEditor> (this)] (int chosen)
+    {
+        if (auto* e = editor.getComponent())
+            HeaderMenu::perform (chosen, e->processor, [e] { e->showAbout(); });
+    });
 
     fixMenuWindow (before);
 }

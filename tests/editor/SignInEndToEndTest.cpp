@@ -206,7 +206,7 @@ TEST_F (SignInEndToEnd, ClosingTheWindowWhileTheBrowserIsOpenEndsTheListenerQuie
     EXPECT_FALSE (processor.loggedIn.load());
 }
 
-TEST_F (SignInEndToEnd, SnapshotsOfTheSignInOverlayTheSignedInHeaderAndTheAboutPanel)
+TEST_F (SignInEndToEnd, SnapshotsOfTheSignInOverlayTheSignedInHeaderItsMenuAndTheAboutPanel)
 {
     overlay().showMessage ("Enter email and password", LoginOverlay::errorColour);
     snapshot (*editor, "signin_overlay", editor->getLocalBounds());
@@ -214,6 +214,11 @@ TEST_F (SignInEndToEnd, SnapshotsOfTheSignInOverlayTheSignedInHeaderAndTheAboutP
     signInWithPassword (demoEmail, demoPassword);
     ASSERT_TRUE (waitUntilSignedIn());
     snapshot (*editor, "signin_header", { 0, 0, 1080, 90 });
+
+    editor->showHeaderMenu(); // drawn at once: headless, the menu would close when the loop runs
+    snapshot (*editor, "header_menu", { 680, 0, 400, 420 });
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
     // The about panel's picture comes from the service's website.
     editor->showAbout();
