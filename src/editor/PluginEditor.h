@@ -28,11 +28,12 @@
     outlive the window lives in the processor. Driven by a 50 ms timer. Message thread only,
     except the members marked atomic, which worker jobs write.
 
-    The implementation is split by concern: PluginEditor.cpp (construction, callbacks, transport
-    bodies), EditorLayout.cpp (layout and painting), EditorStatus.cpp (status line and header
-    indicators), EditorGating.cpp (step gating and selection colours), EditorTimer.cpp (the tick),
-    EditorOutOfCredits.cpp (the out-of-credit prompt), EditorAccount.cpp (sign-in, account display,
-    header menu and about panel) and EditorWorkflows.cpp (the entry points that the workflows fill).
+    The implementation is split by concern: PluginEditor.cpp (construction and callbacks),
+    EditorTransport.cpp (record, play, seek, instrument choice), EditorLayout.cpp (layout and
+    painting), EditorStatus.cpp (status line and header indicators), EditorGating.cpp (step
+    gating and selection colours), EditorTimer.cpp (the tick), EditorOutOfCredits.cpp (the
+    out-of-credit prompt), EditorAccount.cpp (sign-in, account display, header menu and about
+    panel) and EditorWorkflows.cpp (the entry points that the workflows fill).
 */
 class OndalureAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      private juce::Timer
@@ -232,7 +233,7 @@ private:
     void buildOverlays();
     void wireCallbacks();
 
-    // Bodies of the transport and waveform callbacks (PluginEditor.cpp)
+    // Bodies of the transport and waveform callbacks (EditorTransport.cpp)
     void playPause();
     void seekBy (double deltaSeconds);
     void waveformSeek (int side, double seconds);

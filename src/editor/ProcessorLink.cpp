@@ -4,6 +4,22 @@
 
 namespace ond
 {
+void ProcessorLink::pressRecord() { processor.pressRecord(); }
+bool ProcessorLink::isRecording() const { return processor.recorder.recording; }
+bool ProcessorLink::isArmed() const { return processor.armed; }
+void ProcessorLink::clearRecordingFlag() { processor.recorder.recording = false; }
+void ProcessorLink::setArmed (bool on) { processor.armed = on; }
+void ProcessorLink::setRecStoppedByHost (bool on) { processor.recStoppedByHost = on; }
+bool ProcessorLink::takeRecStoppedByHost() { return processor.recStoppedByHost.exchange (false); }
+void ProcessorLink::stopRecording() { processor.recorder.stopRecording(); }
+double ProcessorLink::recordedSeconds() const { return processor.recorder.secondsWritten(); }
+bool ProcessorLink::recStartValid() const { return processor.recStartValid; }
+double ProcessorLink::recStartSec() const { return processor.recStartSec; }
+double ProcessorLink::recStartPpq() const { return processor.recStartPpq; }
+int ProcessorLink::recStartTsNum() const { return processor.recStartTsNum; }
+void ProcessorLink::loadRecordThumbFromFile() { processor.loadRecordThumbFromFile(); }
+void ProcessorLink::rebuildDawStems() { processor.rebuildDawStems(); }
+
 AccountLimits ProcessorLink::getAccount() const
 {
     const auto info = processor.getAuthInfo();

@@ -18,10 +18,9 @@ struct AccountLimits
 
 /** The processor's recorder, Record-button sequence and account state as the window drives them.
 
-    The account calls go to the processor. The recorder is built separately from the window;
-    until the processor carries it, this link reports an idle recorder and its commands do nothing.
-    Tests derive from it to drive the window through recording and account states. Message
-    thread only, like the editor that owns it.
+    Every call goes to the processor (its recorder, recording flags and published account).
+    Tests derive from it to drive the window through recording and account states without a
+    host or an account service. Message thread only, like the editor that owns it.
 */
 class ProcessorLink
 {
@@ -30,40 +29,40 @@ public:
     virtual ~ProcessorLink() = default;
 
     /** Runs the Record button's sequence: a second press stops, else a new take is armed. */
-    virtual void pressRecord() {}
+    virtual void pressRecord();
 
     /** The recorder writes input blocks. */
-    virtual bool isRecording() const { return false; }
+    virtual bool isRecording() const;
 
     /** A take is armed (waiting for the host transport, or recording). */
-    virtual bool isArmed() const { return false; }
+    virtual bool isArmed() const;
 
     /** Clears the recorder's recording flag (the host stopped calling the plug-in). */
-    virtual void clearRecordingFlag() {}
+    virtual void clearRecordingFlag();
 
-    virtual void setArmed (bool) {}
-    virtual void setRecStoppedByHost (bool) {}
+    virtual void setArmed (bool on);
+    virtual void setRecStoppedByHost (bool on);
 
     /** Takes and clears the "stopped by host" flag; returns its previous value. */
-    virtual bool takeRecStoppedByHost() { return false; }
+    virtual bool takeRecStoppedByHost();
 
     /** Closes the recorder's open take, if any. */
-    virtual void stopRecording() {}
+    virtual void stopRecording();
 
     /** Seconds written to the take so far (0 when the writer's sample rate is not positive). */
-    virtual double recordedSeconds() const { return 0.0; }
+    virtual double recordedSeconds() const;
 
     /** The host position where the take started, when known. */
-    virtual bool recStartValid() const { return false; }
-    virtual double recStartSec() const { return 0.0; }
-    virtual double recStartPpq() const { return 0.0; }
-    virtual int recStartTsNum() const { return 4; }
+    virtual bool recStartValid() const;
+    virtual double recStartSec() const;
+    virtual double recStartPpq() const;
+    virtual int recStartTsNum() const;
 
     /** Rebuilds the recording thumbnail from the current recording file. */
-    virtual void loadRecordThumbFromFile() {}
+    virtual void loadRecordThumbFromFile();
 
     /** Re-arms the host-synced stems of every part. */
-    virtual void rebuildDawStems() {}
+    virtual void rebuildDawStems();
 
     /** The published account figures (the processor's getAuthInfo()). */
     virtual AccountLimits getAccount() const;

@@ -44,14 +44,14 @@ bool isFinalState (const juce::var& status)
 }
 } // namespace
 
-StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard& guard, const StemJobSpec& spec,
+StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard& guard, const StemJobPlan& plan,
                                const FormBuilder& form, const StatusHandler& onStatus, const juce::String& givenJobId)
 {
     Outcome outcome;
     const auto quiet = [&outcome] { outcome.end = Outcome::End::quiet; return outcome; };
     const auto fail = [&outcome] (const juce::String& error) { outcome.error = error; return outcome; };
 
-    outcome.auth = processor.authorizeJobRetry (spec.kind);
+    outcome.auth = processor.authorizeJobRetry (plan.kind);
     outcome.httpStatus = outcome.auth.httpStatus;
 
     if (! outcome.auth.ok)
@@ -65,17 +65,17 @@ StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard
 
     const auto& endpoint = outcome.auth.endpoint;
 
-    if (spec.probeHealth && ! stemServerReachable (guard, endpoint, *processor.clock))
+    if (plan.probeHealth && ! stemServerReachable (guard, endpoint, *processor.clock))
         return guard.active() ? fail ("Stem server not reachable") : abandon();
 
     outcome.jobId = givenJobId;
 
-    if (spec.submitPath.isNotEmpty())
+    if (plan.submitPath.isNotEmpty())
     {
-        const auto url = form (juce::URL (endpoint + spec.submitPath), outcome.auth);
+        const auto url = form (juce::URL (endpoint + plan.submitPath), outcome.auth);
         const auto stream = openWithRetry (guard, processor, url,
                                            juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                                               .withConnectionTimeoutMs (spec.submitTimeoutMs)
+                                               .withConnectionTimeoutMs (plan.submitTimeoutMs)
                                                .withNumRedirectsToFollow (5));
         if (stream == nullptr)
         {
@@ -83,7 +83,7 @@ StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard
                 return abandon();
 
             processor.cancelJob (outcome.auth.jobToken);
-            return fail (spec.unreachableText);
+            return fail (plan.unreachableText);
         }
 
         const auto answer = readJson (*stream);
@@ -92,7 +92,7 @@ StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard
         if (outcome.jobId.isEmpty())
         {
             processor.cancelJob (outcome.auth.jobToken);
-            return fail (textOr (answer, "detail", spec.failureText));
+            return fail (textOr (answer, "detail", plan.failureText));
         }
     }
 
@@ -100,9 +100,9 @@ StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard
     const auto statusUrl = juce::URL (endpoint + "/status/" + juce::URL::addEscapeChars (outcome.jobId, false));
     bool finished = false;
 
-    for (int poll = 0; poll < spec.pollLimit && ! finished; ++poll)
+    for (int poll = 0; poll < plan.pollLimit && ! finished; ++poll)
     {
-        if (! spec.requestBeforeSleep && ! sleepGuarded (guard, clock, spec.pollIntervalMs))
+        if (! plan.requestBeforeSleep && ! sleepGuarded (guard, clock, plan.pollIntervalMs))
             return quiet();
 
         if (const auto stream = statusUrl.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
@@ -117,7 +117,7 @@ StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard
         if (! guard.active())
             return quiet();
 
-        if (spec.requestBeforeSleep && ! finished && ! sleepGuarded (guard, clock, spec.pollIntervalMs))
+        if (plan.requestBeforeSleep && ! finished && ! sleepGuarded (guard, clock, plan.pollIntervalMs))
             return quiet();
     }
 
@@ -128,7 +128,7 @@ StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard
     }
 
     outcome.timedOut = ! finished;
-    return fail (textOr (outcome.status, "error", spec.failureText));
+    return fail (textOr (outcome.status, "error", plan.failureText));
 }
 
 juce::URL StemJob::downloadUrl (const juce::String& endpoint, const juce::String& jobId, const juce::String& name)

@@ -10,7 +10,7 @@ class OndalureAudioProcessor;
 namespace ond
 {
 /** What sets one kind of stem-server job apart from the others. */
-struct StemJobSpec
+struct StemJobPlan
 {
     juce::String kind;             ///< the authorisation kind, e.g. "vocal_probe"
     juce::String submitPath;       ///< e.g. "/detect_vocals"; empty when the job was submitted elsewhere
@@ -47,18 +47,18 @@ public:
     };
 
     /** Builds the submission form from the submission address and the authorisation;
-        required when the spec has a submit path.
+        required when the plan has a submit path.
     */
     using FormBuilder = std::function<juce::URL (const juce::URL& submitUrl, const AuthClient::Authorized&)>;
 
     /** Sees every status answer; returns true to stop polling early. */
     using StatusHandler = std::function<bool (const juce::var& status)>;
 
-    /** Runs the job to its end. `jobId` is used, and nothing is submitted, when the spec
+    /** Runs the job to its end. `jobId` is used, and nothing is submitted, when the plan
         has no submit path (a separation polls the job a generation started).
         Blocking; worker threads only.
     */
-    static Outcome run (OndalureAudioProcessor& processor, const JobGuard& guard, const StemJobSpec& spec,
+    static Outcome run (OndalureAudioProcessor& processor, const JobGuard& guard, const StemJobPlan& plan,
                         const FormBuilder& form, const StatusHandler& onStatus, const juce::String& jobId = {});
 
     /** endpoint + "/download/" + jobId + "/" + name, the last two percent-escaped. */

@@ -107,16 +107,16 @@ TEST_F (WithLocalService, AuthorisedJobRunsOnTheStemServer)
     EXPECT_TRUE (ond::stemServerReachable (guard, auth.endpoint, ond::Clock::system()));
 
     const auto probe = ondtest::writeSineWav (juce::File::createTempFile (".wav"), 44100.0, 3.0);
-    ond::StemJobSpec spec;
-    spec.kind = "vocal_probe";
-    spec.submitPath = "/detect_vocals";
-    spec.probeHealth = true;
-    spec.pollIntervalMs = 1000;
-    spec.pollLimit = 60;
-    spec.unreachableText = "Stem server not reachable";
-    spec.failureText = "vocal check failed";
+    ond::StemJobPlan plan;
+    plan.kind = "vocal_probe";
+    plan.submitPath = "/detect_vocals";
+    plan.probeHealth = true;
+    plan.pollIntervalMs = 1000;
+    plan.pollLimit = 60;
+    plan.unreachableText = "Stem server not reachable";
+    plan.failureText = "vocal check failed";
 
-    const auto outcome = ond::StemJob::run (p, guard, spec,
+    const auto outcome = ond::StemJob::run (p, guard, plan,
         [&probe] (const juce::URL& url, const ond::AuthClient::Authorized& a)
         {
             return url.withParameter ("job_token", a.jobToken).withFileToUpload ("file", probe, "audio/wav");

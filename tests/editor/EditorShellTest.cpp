@@ -159,3 +159,47 @@ TEST_F (EditorTest, MenuWindowsAddedAfterTheSnapshotBecomeTranslucentWithTheHand
         << "children from before the menu are left alone";
     editor->removeChildComponent (&menu);
 }
+
+TEST (EditorWithProcessor, RecordArmsATakeThatTheTimerStopsWhenTheHostFallsSilent)
+{
+    OndalureAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.loggedIn = true;
+    OndalureAudioProcessorEditor editor (processor);
+    editor.updateFlowGating();
+    ASSERT_TRUE (editor.recordButton.isEnabled());
+
+    editor.recordButton.triggerClick();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.armed.load(); }, 1000));
+    EXPECT_TRUE (processor.recorder.active.load());
+    processor.lastProcessMs = juce::Time::currentTimeMillis();
+    editor.timerCallback();
+    EXPECT_EQ (editor.recInfoLabel.getText(), "Armed - press Play in DAW");
+
+    processor.recorder.recording = true; // as the audio thread does when the host starts
+    processor.lastProcessMs = juce::Time::currentTimeMillis() - 300;
+    editor.timerCallback();
+    EXPECT_FALSE (processor.armed.load());
+    EXPECT_FALSE (processor.recorder.active.load());
+    EXPECT_FALSE (processor.recStoppedByHost.load());
+    EXPECT_EQ (editor.recordButton.icon, IconButton::record);
+
+    processor.releaseResources();
+}
+
+TEST (EditorWithProcessor, ASecondPressStopsAnArmedTake)
+{
+    OndalureAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    processor.loggedIn = true;
+    OndalureAudioProcessorEditor editor (processor);
+    editor.updateFlowGating();
+
+    editor.recordButton.triggerClick();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.armed.load(); }, 1000));
+    editor.recordButton.triggerClick();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! processor.armed.load(); }, 1000));
+    EXPECT_FALSE (processor.recorder.active.load());
+
+    processor.releaseResources();
+}

@@ -36,27 +36,27 @@ struct StemJobFixture : ::testing::Test
         service.reply ("/api/job/authorize", 200, (R"({"ok": true, "job_token": "jt-1", "cost": 0, "endpoint_enc": ")" + enc + "\"}").toStdString());
     }
 
-    Outcome run (const ond::StemJobSpec& spec, const juce::String& jobId = {})
+    Outcome run (const ond::StemJobPlan& plan, const juce::String& jobId = {})
     {
         const auto form = [] (const juce::URL& url, const ond::AuthClient::Authorized& auth)
         {
             return url.withParameter ("job_token", auth.jobToken).withParameter ("style", "Funk");
         };
 
-        return ond::StemJob::run (p, guard, spec, form, [this] (const juce::var& s) { statuses.add (s); return false; }, jobId);
+        return ond::StemJob::run (p, guard, plan, form, [this] (const juce::var& s) { statuses.add (s); return false; }, jobId);
     }
 
-    static ond::StemJobSpec vocalCheck()
+    static ond::StemJobPlan vocalCheck()
     {
-        ond::StemJobSpec spec;
-        spec.kind = "vocal_probe";
-        spec.submitPath = "/detect_vocals";
-        spec.probeHealth = true;
-        spec.pollIntervalMs = 1000;
-        spec.pollLimit = 300;
-        spec.unreachableText = "Stem server not reachable";
-        spec.failureText = "vocal check failed";
-        return spec;
+        ond::StemJobPlan plan;
+        plan.kind = "vocal_probe";
+        plan.submitPath = "/detect_vocals";
+        plan.probeHealth = true;
+        plan.pollIntervalMs = 1000;
+        plan.pollLimit = 300;
+        plan.unreachableText = "Stem server not reachable";
+        plan.failureText = "vocal check failed";
+        return plan;
     }
 
     ScriptedPeer service;
@@ -163,26 +163,26 @@ TEST_F (StemJobFixture, ClosingTheWindowEndsPollingWithinOneStep)
 
 TEST_F (StemJobFixture, FailedOrRunningPollsCountAgainstTheLimit)
 {
-    auto spec = vocalCheck();
-    spec.pollLimit = 4;
+    auto plan = vocalCheck();
+    plan.pollLimit = 4;
     service.reply ("/detect_vocals", 200, R"({"job_id": "j1"})");
     answerStates (service, "/status/j1", { R"({"state": "running"})", "" });
 
-    auto outcome = run (spec);
+    auto outcome = run (plan);
     EXPECT_EQ (outcome.end, Outcome::End::failed);
     EXPECT_TRUE (outcome.timedOut);
     EXPECT_EQ (outcome.error, "vocal check failed");
     EXPECT_EQ (service.hits ("/status/j1"), 4);
 
     service.reply ("/status/j1", 200, R"({"state": "error", "error": "too quiet"})");
-    outcome = run (spec);
+    outcome = run (plan);
     EXPECT_FALSE (outcome.timedOut);
     EXPECT_EQ (outcome.error, "too quiet");
 }
 
 TEST_F (StemJobFixture, AJobSubmittedElsewhereIsPolledFirstAndSleptAfter)
 {
-    ond::StemJobSpec separation;
+    ond::StemJobPlan separation;
     separation.kind = "vocal_probe";
     separation.probeHealth = true;
     separation.pollIntervalMs = 1500;
