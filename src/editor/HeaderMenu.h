@@ -4,6 +4,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <optional>
+
 class OndalureAudioProcessor;
 
 /** The header menu behind the window's menu button: the account, its credits, the
