@@ -86,9 +86,7 @@ void OndalureAudioProcessor::login (const juce::String& email, const juce::Strin
 
         if (success)
         {
-            ond::SecretStore (appProperties.getUserSettings(), true).storeSession (token);
-            authConfirmed = true;
-            publishAuth (true, &state);
+            adoptSession (token, state);
         }
         else
         {
@@ -119,9 +117,7 @@ void OndalureAudioProcessor::loginWithSession (const juce::String& token, AuthCa
 
         if (success)
         {
-            ond::SecretStore (appProperties.getUserSettings(), true).storeSession (token);
-            authConfirmed = true;
-            publishAuth (true, &state);
+            adoptSession (token, state);
         }
         else
         {
@@ -132,6 +128,13 @@ void OndalureAudioProcessor::loginWithSession (const juce::String& token, AuthCa
 
         postAsync ([done, success, error] { if (done) done (success, error); });
     });
+}
+
+void OndalureAudioProcessor::adoptSession (const juce::String& token, const ond::AuthClient::State& state)
+{
+    ond::SecretStore (appProperties.getUserSettings(), true).storeSession (token);
+    authConfirmed = true;
+    publishAuth (true, &state);
 }
 
 void OndalureAudioProcessor::logout()

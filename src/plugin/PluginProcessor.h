@@ -255,6 +255,9 @@ private:
     void renderPreview (juce::AudioBuffer<float>&);
     void readSettings();
     void setSessionToken (const juce::String& token);
+
+    /** Keeps a session the service accepted: stored, confirmed and published. Pool thread. */
+    void adoptSession (const juce::String& token, const ond::AuthClient::State& state);
     void restoreSession();
     void postAsync (std::function<void()> call);
     ond::AuthClient::Authorized authorizeOnce (const juce::String& kind);
