@@ -30,4 +30,23 @@ juce::String browse (int port, const juce::StringArray& segments, int gapMs)
 
     return answer.toString();
 }
+int firstFreeSignInPort (int from)
+{
+    for (int port = from; port <= 53699; ++port)
+    {
+        juce::StreamingSocket probe;
+
+        if (probe.createListener (port, "127.0.0.1"))
+            return port;
+    }
+
+    return -1;
+}
+
+void takeSignInPorts (juce::OwnedArray<juce::StreamingSocket>& sockets, int from, int to)
+{
+    // A port that cannot be listened on is held by someone else: taken either way.
+    for (int port = from; port <= to; ++port)
+        sockets.add (new juce::StreamingSocket())->createListener (port, "127.0.0.1");
+}
 } // namespace ondtest

@@ -152,11 +152,13 @@ private:
 
 TEST (BrowserSignInListener, SignsInWithAMatchingCallbackAndAnswersThePage)
 {
+    const auto expectedPort = ondtest::firstFreeSignInPort();
     ListenerRun run;
     const auto port = run.waitForBrowser();
 
-    EXPECT_EQ (port, BrowserSignIn::firstPort);
-    EXPECT_TRUE (run.opened.startsWith ("http://127.0.0.1:8000/api/auth/google/start?port=53680&state="));
+    EXPECT_EQ (port, expectedPort);
+    EXPECT_TRUE (run.opened.startsWith ("http://127.0.0.1:8000/api/auth/google/start?port="
+                                        + juce::String (expectedPort) + "&state="));
     EXPECT_EQ (run.state().length(), 32);
 
     const auto page = ondtest::browse (port, { "GET /callback?state=" + run.state() + "&session=tok123 HTTP/1.1\r\nHost: x\r\n\r\n" });
@@ -215,20 +217,19 @@ TEST (BrowserSignInListener, SkipsPortsTakenByOtherPrograms)
 {
     juce::OwnedArray<juce::StreamingSocket> taken;
 
-    for (int port = 53680; port <= 53684; ++port)
-        ASSERT_TRUE (taken.add (new juce::StreamingSocket())->createListener (port, "127.0.0.1")) << port;
+    ondtest::takeSignInPorts (taken, 53680, 53684);
+    const auto expectedPort = ondtest::firstFreeSignInPort (53685);
 
     ListenerRun run;
-    EXPECT_EQ (run.waitForBrowser(), 53685);
-    EXPECT_EQ (BrowserSignIn::parameter (run.opened, "port"), "53685");
+    EXPECT_EQ (run.waitForBrowser(), expectedPort);
+    EXPECT_EQ (BrowserSignIn::parameter (run.opened, "port"), juce::String (expectedPort));
 }
 
 TEST (BrowserSignInListener, FailsWhenEveryPortIsTaken)
 {
     juce::OwnedArray<juce::StreamingSocket> taken;
 
-    for (int port = BrowserSignIn::firstPort; port <= BrowserSignIn::lastPort; ++port)
-        ASSERT_TRUE (taken.add (new juce::StreamingSocket())->createListener (port, "127.0.0.1")) << port;
+    ondtest::takeSignInPorts (taken, BrowserSignIn::firstPort, BrowserSignIn::lastPort);
 
     ListenerRun run;
     const auto outcome = run.waitForResult();

@@ -59,6 +59,7 @@ protected:
 
 TEST_F (GoogleFlow, StartPreparesTheOverlayAndIgnoresASecondClick)
 {
+    const auto expectedPort = ondtest::firstFreeSignInPort();
     flow.startGoogleSignIn();
 
     EXPECT_TRUE (overlay->googleLoginActive);
@@ -73,8 +74,9 @@ TEST_F (GoogleFlow, StartPreparesTheOverlayAndIgnoresASecondClick)
     flow.startGoogleSignIn();
     EXPECT_EQ (overlay->googleLoginCancel, firstFlag);
 
-    EXPECT_EQ (waitForBrowser(), BrowserSignIn::firstPort);
-    EXPECT_TRUE (opened.startsWith (processor.getWebsiteUrl() + "/api/auth/google/start?port=53680&state=")) << opened;
+    EXPECT_EQ (waitForBrowser(), expectedPort);
+    EXPECT_TRUE (opened.startsWith (processor.getWebsiteUrl() + "/api/auth/google/start?port="
+                                    + juce::String (expectedPort) + "&state=")) << opened;
 }
 
 TEST_F (GoogleFlow, OfflineRefusesToStart)
