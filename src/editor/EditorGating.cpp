@@ -31,7 +31,7 @@ bool hasFileWithPrefix (const Map& map, const juce::String& prefix, PathOf path)
 
 void OndalureAudioProcessorEditor::updateFlowGating()
 {
-    const bool signedIn = processor.loggedIn;
+    const bool loggedIn = processor.loggedIn;
     const bool confirmed = processor.authConfirmed;
     const bool busy = isBusy();
     const bool ready = stemReady();
@@ -42,14 +42,14 @@ void OndalureAudioProcessorEditor::updateFlowGating()
         if (account.instruments.contains (instrumentFamily (i)))
             families.addIfNotAlreadyThere (instrumentFamily (i));
 
-    generateButton.setEnabled (signedIn && confirmed && ! busy);
-    upgradeButton.setEnabled (signedIn && confirmed && ! busy && ready && account.sunoStem);
-    useVersion1Button.setEnabled (signedIn && ! busy && versionUsable (0));
-    useVersion2Button.setEnabled (signedIn && ! busy && versionUsable (1));
-    transposeButton.setEnabled (signedIn && ! busy && ready && families.size() >= 2);
-    dragOutButton.setEnabled (signedIn && ! busy && ready);
+    generateButton.setEnabled (loggedIn && confirmed && ! busy);
+    upgradeButton.setEnabled (loggedIn && confirmed && ! busy && ready && account.sunoStem);
+    useVersion1Button.setEnabled (loggedIn && ! busy && versionUsable (0));
+    useVersion2Button.setEnabled (loggedIn && ! busy && versionUsable (1));
+    transposeButton.setEnabled (loggedIn && ! busy && ready && families.size() >= 2);
+    dragOutButton.setEnabled (loggedIn && ! busy && ready);
     clearButton.setEnabled (! busy);
-    recordButton.setEnabled (link->isRecording() || link->isArmed() || (signedIn && ! hasUsableRecording()));
+    recordButton.setEnabled (link->isRecording() || link->isArmed() || (loggedIn && ! hasUsableRecording()));
 }
 
 bool OndalureAudioProcessorEditor::versionUsable (int slot) const
