@@ -8,6 +8,7 @@
 #include "AllocationCounter.h"
 #include "RatioReporter.h"
 #include "ScriptedPlayHead.h"
+#include "TestEnvironment.h"
 
 namespace
 {
@@ -62,7 +63,7 @@ void plainAddLoop (benchmark::State& state)
 
 void processBlockTwentySlots (benchmark::State& state)
 {
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     ondtest::ScriptedPlayHead head;
     head.playing = true;
     processor.setPlayHead (&head);

@@ -6,6 +6,7 @@
 
 #include "AllocationCounter.h"
 #include "RatioReporter.h"
+#include "TestEnvironment.h"
 
 namespace
 {
@@ -25,7 +26,7 @@ void blankWindowFirstPaint (benchmark::State& state)
 
 void editorBuildAndFirstPaint (benchmark::State& state)
 {
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
 
     for (auto _ : state)
     {
@@ -37,7 +38,7 @@ void editorBuildAndFirstPaint (benchmark::State& state)
 
 void editorIdleTick (benchmark::State& state)
 {
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     OndalureAudioProcessorEditor editor (processor);
     editor.setVisible (true);
 

@@ -61,7 +61,7 @@ void runProcessor (benchmark::State& state, OndalureAudioProcessor& processor)
 
 void idlePassThrough (benchmark::State& state)
 {
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     ondtest::ScriptedPlayHead head;
     processor.setPlayHead (&head);
     processor.prepareToPlay (rate, blockSize);
@@ -76,7 +76,7 @@ void previewTwoTracks (benchmark::State& state)
     const auto a = ondtest::writeSineWav (dir.getChildFile ("a.wav"), rate, 600.0, 220.0);
     const auto b = ondtest::writeSineWav (dir.getChildFile ("b.wav"), rate, 600.0, 330.0);
 
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     ondtest::ScriptedPlayHead head;
     processor.setPlayHead (&head);
     processor.prepareToPlay (rate, blockSize);

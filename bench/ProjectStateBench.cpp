@@ -65,7 +65,7 @@ struct Project
         stem.deleteFile();
     }
 
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     juce::Array<juce::File> files;
 };
 
@@ -149,7 +149,7 @@ void restoreOverTheSameFiles (benchmark::State& state)
     for (auto& f : p.files)
         before.push_back (inodeOf (f));
 
-    OndalureAudioProcessor target;
+    OndalureAudioProcessor target { ondtest::offlineAddresses() };
 
     for (auto _ : state)
         target.setStateInformation (blob.getData(), (int) blob.getSize());

@@ -2,8 +2,8 @@
 // project would. Run it under a (virtual) X display, with a seed corpus:
 //   xvfb-run -a ./ondalure_fuzz_state -max_total_time=300 corpus-dir ../fuzz/corpus/state
 
+#include "core/UserFolders.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/UserFolders.h"
 
 #include <cstdlib>
 

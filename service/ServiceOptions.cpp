@@ -1,6 +1,6 @@
 #include "ServiceOptions.h"
 
-#include "plugin/UserFolders.h"
+#include "core/UserFolders.h"
 
 namespace ond::service
 {

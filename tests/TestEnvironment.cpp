@@ -22,6 +22,15 @@ void useTemporaryUserFolders()
     std::atexit ([] { home.deleteRecursively(); });
 }
 
+ond::ServiceAddresses offlineAddresses()
+{
+    juce::StreamingSocket socket;
+    socket.createListener (0, "127.0.0.1");
+    const auto url = "http://127.0.0.1:" + juce::String (socket.getBoundPort());
+    socket.close();
+    return { url, juce::URL (url + "/") };
+}
+
 bool runMessageLoopUntil (std::function<bool()> done, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

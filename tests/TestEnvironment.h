@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/ServiceAddresses.h"
+
 #include <juce_events/juce_events.h>
 
 #include <functional>
@@ -8,6 +10,12 @@ namespace ondtest
 {
 /** Points HOME and the XDG folders at a fresh temporary folder for this process. */
 void useTemporaryUserFolders();
+
+/** Addresses of a service and a configuration page where nothing listens (a loopback port
+    bound and freed again): a processor built with them reaches no service, whatever runs
+    on the built-in address.
+*/
+ond::ServiceAddresses offlineAddresses();
 
 /** Runs the message loop until `done` holds or `timeoutMs` passes; returns `done()`. */
 bool runMessageLoopUntil (std::function<bool()> done, int timeoutMs = 5000);

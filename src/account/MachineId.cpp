@@ -1,6 +1,6 @@
 #include "MachineId.h"
 
-#include "plugin/UserFolders.h"
+#include "core/UserFolders.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 

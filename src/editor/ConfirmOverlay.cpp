@@ -1,6 +1,6 @@
 #include "ConfirmOverlay.h"
 
-#include "Palette.h"
+#include "core/Palette.h"
 
 ConfirmOverlay::ConfirmOverlay()
 {

@@ -2,7 +2,7 @@
 
 #include "PluginEditor.h"
 
-#include "Palette.h"
+#include "core/Palette.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 
 #include "PluginEditor.h"
 
-#include "Palette.h"
+#include "core/Palette.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Palette.h"
+#include "core/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,6 +1,6 @@
 #include "LNF.h"
 
-#include "Palette.h"
+#include "core/Palette.h"
 
 namespace ond
 {

@@ -1,7 +1,7 @@
 #include "editor/LoginOverlay.h"
 
+#include "core/Palette.h"
 #include "editor/NetGlobe.h"
-#include "editor/Palette.h"
 
 namespace
 {

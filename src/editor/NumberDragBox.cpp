@@ -1,6 +1,6 @@
 #include "NumberDragBox.h"
 
-#include "Palette.h"
+#include "core/Palette.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #include "PluginEditor.h"
 
 #include "BinaryData.h"
-#include "Palette.h"
+#include "core/Palette.h"
 #include "plugin/InstanceFiles.h"
 
 namespace

@@ -1,6 +1,6 @@
 #include "WaveformDisplay.h"
 
-#include "editor/Palette.h"
+#include "core/Palette.h"
 
 namespace ond
 {

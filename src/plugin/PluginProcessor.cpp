@@ -1,11 +1,11 @@
 #include "plugin/PluginProcessor.h"
 
+#include "core/UserFolders.h"
 #include "editor/PluginEditor.h"
 #include "plugin/DawStems.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/ProjectStateReader.h"
 #include "plugin/ProjectStateWriter.h"
-#include "plugin/UserFolders.h"
 
 namespace
 {
@@ -31,18 +31,21 @@ void positionTracks (ond::StemPlayer& player, double seconds)
 }
 } // namespace
 
-OndalureAudioProcessor::OndalureAudioProcessor()
+OndalureAudioProcessor::OndalureAudioProcessor (const ond::ServiceAddresses& addresses)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      instanceId (ond::makeInstanceId())
+      remoteConfig (account, pool, appProperties, alive, addresses.service),
+      instanceId (ond::makeInstanceId()),
+      configPage (addresses.configPage)
 {
     addParameter (stateRev = new juce::AudioParameterBool (juce::ParameterID { "stateRev", 1 }, "State", false));
 
     appProperties.setStorageParameters (settingsOptions());
     formatManager.registerBasicFormats();
+    account.setBaseUrl (addresses.service);
     readSettings();
-    restoreSession();
+    account.restoreSession();
     fetchRemoteConfig();
 }
 
@@ -66,7 +69,7 @@ void OndalureAudioProcessor::readSettings()
 
     const auto url = settings->getValue ("websiteUrl");
     if (url.isNotEmpty())
-        authClient.setBaseUrl (url);
+        account.setBaseUrl (url);
 }
 
 //==============================================================================

@@ -1,13 +1,15 @@
 #pragma once
 
-#include "account/AuthClient.h"
-#include "account/AuthInfo.h"
-#include "account/Clock.h"
+#include "account/AccountSession.h"
+#include "account/JobAuthoriser.h"
+#include "account/RemoteConfigFetcher.h"
+#include "account/ServiceAddresses.h"
 #include "plugin/AudioRecorder.h"
 #include "plugin/DawStemSlot.h"
 #include "plugin/ThumbnailFeed.h"
 #include "plugin/UiSession.h"
 #include "playback/StemPlayer.h"
+#include "stems/StemJobHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -18,17 +20,20 @@
 #include <vector>
 
 /** The plug-in object the host creates: owns the parts, the instance folder, the two
-    preview players, the recording thumbnail, the user settings and the worker pool, and
-    renders the audio callback. The editor is a view on it; the processor reaches the
-    editor only through the callbacks below.
+    preview players, the recording thumbnail, the user settings, the worker pool and the
+    account (session, job authorisation, remote configuration), and renders the audio
+    callback. The editor is a view on it; the processor reaches the editor only through
+    the callbacks below. Stem-server jobs run against it as their host.
 */
 class OndalureAudioProcessor : public juce::AudioProcessor,
+                               public ond::StemJobHost,
                                private juce::Timer
 {
 public:
     using UiSession = ond::UiSession;
 
-    OndalureAudioProcessor();
+    /** Talks to the services at `addresses`: the built-in ones unless a test hands in its own. */
+    explicit OndalureAudioProcessor (const ond::ServiceAddresses& addresses = {});
     ~OndalureAudioProcessor() override;
 
     //==============================================================================
@@ -131,13 +136,12 @@ public:
     void markProjectDirty();
 
     //==============================================================================
-    // Account: sign-in, session and heartbeat (network work runs on `pool`)
+    // Account: the session, job authorisation and remote configuration live in `account`,
+    // `jobs` and `remoteConfig`; these forward to them.
     using AuthInfo = ond::AuthInfo;
-    using AuthCallback = std::function<void (bool success, const juce::String& error)>;
+    using AuthCallback = ond::AccountSession::Callback;
 
-    /** Signs in with e-mail and password. Returns at once; `done` runs later on the
-        message thread while the processor lives. Message thread.
-    */
+    /** Signs in with e-mail and password; `done` runs later on the message thread. Message thread. */
     void login (const juce::String& email, const juce::String& password, AuthCallback done);
 
     /** Signs in with a session token from the browser sign-in; like login. Message thread. */
@@ -149,61 +153,50 @@ public:
     /** Queues one heartbeat that confirms the session and refreshes the account. Any thread. */
     void doHeartbeat();
 
-    /** Publishes the account to the editor (signed out when `loggedIn` is false or `state`
-        is null) and runs onAuthChanged on the message thread. Any thread.
-    */
-    void publishAuth (bool loggedIn, const ond::AuthClient::State* state);
+    /** Publishes the account to the editor and runs onAuthChanged on the message thread. Any thread. */
+    void publishAuth (bool isLoggedIn, const ond::AuthClient::State* state);
 
     /** A copy of the published account. Any thread; never waits for the network. */
     AuthInfo getAuthInfo() const;
 
-    /** One tick of the 3000 ms timer: while a session is held, counts the tick and sends a
-        heartbeat on every 20th (the first included). Message thread.
-    */
+    /** One tick of the 3000 ms timer: a heartbeat on every 20th while a session is held. Message thread. */
     void heartbeatTick();
 
-    //==============================================================================
-    // Job authorisation (worker threads only: these block)
+    /** Authorises a paid job (see ond::JobAuthoriser). Worker threads only: it blocks. */
+    ond::AuthClient::Authorized authorizeJobRetry (const juce::String& kind) override;
 
-    /** Authorises a job of `kind`, retrying every 3 s for up to 30 minutes while the service
-        cannot be reached; returns at once when the service refuses, or when the processor
-        is being destroyed. Never call it on the message or audio thread.
-    */
-    ond::AuthClient::Authorized authorizeJobRetry (const juce::String& kind);
+    /** Withdraws an authorised job whose work failed. Worker threads only: it blocks. */
+    void cancelJob (const juce::String& jobToken) override;
 
-    /** Withdraws an authorised job whose work failed; sends nothing without a job token
-        or session. Blocking for one request; worker threads only.
-    */
-    void cancelJob (const juce::String& jobToken);
+    /** Sets authConfirmed from a stem-server request. Any thread. */
+    void setServiceReachable (bool reachable) override;
 
-    //==============================================================================
-    // Remote configuration
+    /** The clock of the job waits (jobs.clock). */
+    ond::Clock& jobClock() override;
 
-    /** Queues the one fetch of the configuration page (`page`, by default the built-in
-        address) that sets the website, sign-in and registration addresses. Any thread.
-    */
-    void fetchRemoteConfig (const juce::URL& page = juce::URL (ONDALURE_CONFIG_URL));
+    /** Queues the one fetch of the configuration page: this processor's, or `page`. Any thread. */
+    void fetchRemoteConfig();
+    void fetchRemoteConfig (const juce::URL& page);
 
-    /** The website's address without a trailing "/": the "websiteUrl" setting, else the
-        built-in service address. Message thread.
-    */
+    /** The website's address without a trailing "/". Message thread. */
     juce::String getWebsiteUrl() const;
 
     //==============================================================================
     std::function<void()> onAuthChanged, onStateChanged, onStateRestored, onBeforeSave;
 
     juce::ApplicationProperties appProperties;
-    juce::String trackName;
 
-    ond::AuthClient authClient;               ///< base URL and session token; only under authLock
-    juce::CriticalSection authLock;           ///< held across every account request
-    std::atomic<bool> loggedIn { false };     ///< mirror of the published loggedIn
-    std::atomic<bool> authConfirmed { true }; ///< false while a session is held but the service is unreachable
-    std::atomic<bool> hasSession { false };   ///< the session token is not empty; read without authLock
-    juce::CriticalSection infoLock;           ///< guards authInfo
-    AuthInfo authInfo;
-    int timerTicks = 0;                       ///< heartbeat tick counter (message thread)
-    ond::Clock* clock = &ond::Clock::system(); ///< time source of the long waits; tests may swap it
+    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+    juce::ThreadPool pool { 3 };
+
+    ond::AccountSession account { pool, appProperties, alive, [this] { if (onAuthChanged) onAuthChanged(); } };
+    ond::JobAuthoriser jobs { account, alive };
+    ond::RemoteConfigFetcher remoteConfig;
+
+    // The account's state, read and set by the window and the jobs under the names it had here.
+    std::atomic<bool>& loggedIn = account.loggedIn;
+    std::atomic<bool>& authConfirmed = account.authConfirmed;
+    std::atomic<bool>& hasSession = account.hasSession;
 
     ond::AudioRecorder recorder;
     ond::StemPlayer recPlayer, genPlayer;
@@ -214,7 +207,6 @@ public:
     juce::SpinLock dawStemLock;                   ///< guards dawStems; the audio thread only tries it
     std::vector<ond::DawStemSlot> dawStems;
     std::atomic<bool> dawStemsReady { false };    ///< dawStems is not empty
-    std::atomic<juce::int64> dawStemGeneration { 0 }; ///< counts clears and rebuilds
 
     std::vector<UiSession> parts { UiSession() };
     int currentPartIdx = 0;
@@ -226,8 +218,12 @@ public:
     std::atomic<bool> previewPlaying { false };
     bool recPlaybackLoaded = false;
 
+private:
+    // Built before recThumb, which keeps references to both.
     juce::AudioFormatManager formatManager;
     juce::AudioThumbnailCache thumbCache { 2 };
+
+public:
     juce::AudioThumbnail recThumb { 512, formatManager, thumbCache };
     juce::int64 thumbSamples = 0; ///< next live position in recThumb; guarded by thumbLock
     std::atomic<juce::int64> processCount { 0 };
@@ -240,11 +236,6 @@ public:
     std::atomic<double> recStartSec { 0.0 };
     std::atomic<double> recStartPpq { 0.0 };
     std::atomic<int> recStartTsNum { 4 };
-    /** Carries the take's blocks from the audio thread into recThumb on the recorder's thread. */
-    ond::ThumbnailFeed thumbFeed { recThumb, thumbLock, thumbSamples, recorder.backgroundThread };
-
-    std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
-    juce::ThreadPool pool { 3 };
 
     juce::AudioParameterBool* stateRev = nullptr;
     std::atomic<bool> dawSync { false };
@@ -254,16 +245,15 @@ private:
     void timerCallback() override;
     void renderPreview (juce::AudioBuffer<float>&);
     void readSettings();
-    void setSessionToken (const juce::String& token);
-
-    /** Keeps a session the service accepted: stored, confirmed and published. Pool thread. */
-    void adoptSession (const juce::String& token, const ond::AuthClient::State& state);
-    void restoreSession();
-    void postAsync (std::function<void()> call);
-    ond::AuthClient::Authorized authorizeOnce (const juce::String& kind);
     void trackRecording (const juce::AudioBuffer<float>&, bool moving, double seconds, double ppq, int numerator);
     void openTake();
 
+    /** Carries the take's blocks from the audio thread into recThumb on the recorder's thread. */
+    ond::ThumbnailFeed thumbFeed { recThumb, thumbLock, thumbSamples, recorder.backgroundThread };
+
+    const juce::URL configPage;
+    juce::String trackName;
+    std::atomic<juce::int64> dawStemGeneration { 0 }; ///< counts clears and rebuilds
     double lastPpq = -1e12;   // audio thread only
     int idleBlocks = 0;       // audio thread only
     juce::AudioBuffer<float> mixBuffer;

@@ -1,8 +1,6 @@
 #include "StemJob.h"
 
 #include "account/BoundedRead.h"
-#include "account/Clock.h"
-#include "plugin/PluginProcessor.h"
 #include "stems/StemServer.h"
 
 namespace ond
@@ -44,28 +42,28 @@ bool isFinalState (const juce::var& status)
 }
 } // namespace
 
-StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard& guard, const StemJobPlan& plan,
+StemJob::Outcome StemJob::run (StemJobHost& host, const JobGuard& guard, const StemJobPlan& plan,
                                const FormBuilder& form, const StatusHandler& onStatus, const juce::String& givenJobId)
 {
     Outcome outcome;
     const auto quiet = [&outcome] { outcome.end = Outcome::End::quiet; return outcome; };
     const auto fail = [&outcome] (const juce::String& error) { outcome.error = error; return outcome; };
 
-    outcome.auth = processor.authorizeJobRetry (plan.kind);
+    outcome.auth = host.authorizeJobRetry (plan.kind);
     outcome.httpStatus = outcome.auth.httpStatus;
 
     if (! outcome.auth.ok)
         return guard.active() ? fail (outcome.auth.error) : quiet();
 
     // A job authorised but never submitted gives its credits back.
-    const auto abandon = [&] { processor.cancelJob (outcome.auth.jobToken); return quiet(); };
+    const auto abandon = [&] { host.cancelJob (outcome.auth.jobToken); return quiet(); };
 
     if (! guard.active())
         return abandon();
 
     const auto& endpoint = outcome.auth.endpoint;
 
-    if (plan.probeHealth && ! stemServerReachable (guard, endpoint, *processor.clock))
+    if (plan.probeHealth && ! stemServerReachable (guard, endpoint, host.jobClock()))
         return guard.active() ? fail ("Stem server not reachable") : abandon();
 
     outcome.jobId = givenJobId;
@@ -73,7 +71,7 @@ StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard
     if (plan.submitPath.isNotEmpty())
     {
         const auto url = form (juce::URL (endpoint + plan.submitPath), outcome.auth);
-        const auto stream = openWithRetry (guard, processor, url,
+        const auto stream = openWithRetry (guard, host, url,
                                            juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
                                                .withConnectionTimeoutMs (plan.submitTimeoutMs)
                                                .withNumRedirectsToFollow (5));
@@ -82,7 +80,7 @@ StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard
             if (! guard.active())
                 return abandon();
 
-            processor.cancelJob (outcome.auth.jobToken);
+            host.cancelJob (outcome.auth.jobToken);
             return fail (plan.unreachableText);
         }
 
@@ -91,12 +89,12 @@ StemJob::Outcome StemJob::run (OndalureAudioProcessor& processor, const JobGuard
 
         if (outcome.jobId.isEmpty())
         {
-            processor.cancelJob (outcome.auth.jobToken);
+            host.cancelJob (outcome.auth.jobToken);
             return fail (textOr (answer, "detail", plan.failureText));
         }
     }
 
-    auto& clock = *processor.clock;
+    auto& clock = host.jobClock();
     const auto statusUrl = juce::URL (endpoint + "/status/" + juce::URL::addEscapeChars (outcome.jobId, false));
     bool finished = false;
 

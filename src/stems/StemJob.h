@@ -2,10 +2,9 @@
 
 #include "account/AuthClient.h"
 #include "stems/JobGuard.h"
+#include "stems/StemJobHost.h"
 
 #include <functional>
-
-class OndalureAudioProcessor;
 
 namespace ond
 {
@@ -58,7 +57,7 @@ public:
         has no submit path (a separation polls the job a generation started).
         Blocking; worker threads only.
     */
-    static Outcome run (OndalureAudioProcessor& processor, const JobGuard& guard, const StemJobPlan& plan,
+    static Outcome run (StemJobHost& host, const JobGuard& guard, const StemJobPlan& plan,
                         const FormBuilder& form, const StatusHandler& onStatus, const juce::String& jobId = {});
 
     /** endpoint + "/download/" + jobId + "/" + name, the last two percent-escaped. */

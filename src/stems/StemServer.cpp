@@ -1,8 +1,5 @@
 #include "StemServer.h"
 
-#include "account/Clock.h"
-#include "plugin/PluginProcessor.h"
-
 namespace ond
 {
 namespace
@@ -92,21 +89,21 @@ bool stemServerReachable (const JobGuard& guard, const juce::String& endpoint, C
     return false;
 }
 
-std::unique_ptr<juce::InputStream> openWithRetry (const JobGuard& guard, OndalureAudioProcessor& processor,
+std::unique_ptr<juce::InputStream> openWithRetry (const JobGuard& guard, StemJobHost& host,
                                                   const juce::URL& url, const juce::URL::InputStreamOptions& options)
 {
-    auto& clock = *processor.clock;
+    auto& clock = host.jobClock();
     const auto deadline = clock.nowMs() + kRetryForMs;
 
     while (guard.active())
     {
         if (auto stream = url.createInputStream (options))
         {
-            processor.authConfirmed = true;
+            host.setServiceReachable (true);
             return stream;
         }
 
-        processor.authConfirmed = false;
+        host.setServiceReachable (false);
 
         if (clock.nowMs() >= deadline || ! waitSteps (guard, clock, 30))
             return nullptr;
@@ -137,7 +134,7 @@ juce::String stemExtensionFor (const juce::File& file)
     return ".mp3";   // "ID3", an MPEG frame sync, or content we cannot tell
 }
 
-juce::File downloadStemAutoExt (const JobGuard& guard, OndalureAudioProcessor& processor, const juce::URL& url,
+juce::File downloadStemAutoExt (const JobGuard& guard, StemJobHost& host, const juce::URL& url,
                                 const juce::URL::InputStreamOptions& options, const juce::File& target)
 {
     for (const auto* ext : kStemExtensions)
@@ -149,7 +146,7 @@ juce::File downloadStemAutoExt (const JobGuard& guard, OndalureAudioProcessor& p
     }
 
     const auto temp = target.withFileExtension ("part");
-    auto& clock = *processor.clock;
+    auto& clock = host.jobClock();
     const auto deadline = clock.nowMs() + kRetryForMs;
 
     while (guard.active())
@@ -163,7 +160,7 @@ juce::File downloadStemAutoExt (const JobGuard& guard, OndalureAudioProcessor& p
 
             if (copied == Copy::complete)
             {
-                processor.authConfirmed = true;
+                host.setServiceReachable (true);
                 const auto final = target.withFileExtension (stemExtensionFor (temp));
 
                 if (final.getFullPathName().equalsIgnoreCase (temp.getFullPathName()))
@@ -179,7 +176,7 @@ juce::File downloadStemAutoExt (const JobGuard& guard, OndalureAudioProcessor& p
                 return {};
         }
 
-        processor.authConfirmed = false;
+        host.setServiceReachable (false);
 
         if (clock.nowMs() >= deadline || ! waitSteps (guard, clock, 30))
             return {};

@@ -1,15 +1,12 @@
 #pragma once
 
 #include "stems/JobGuard.h"
+#include "stems/StemJobHost.h"
 
 #include <juce_core/juce_core.h>
 
-class OndalureAudioProcessor;
-
 namespace ond
 {
-class Clock;
-
 /** Largest file a stem-server download may write (1 GiB): an endless answer fails. */
 constexpr juce::int64 kMaxDownloadBytes = juce::int64 (1) << 30;
 
@@ -20,10 +17,10 @@ constexpr juce::int64 kMaxDownloadBytes = juce::int64 (1) << 30;
 bool stemServerReachable (const JobGuard& guard, const juce::String& endpoint, Clock& clock);
 
 /** Opens `url` (a job submission) until it succeeds, the guard is cancelled or 30
-    minutes have passed, waiting 3 s between attempts. Sets the processor's authConfirmed
-    after every attempt. Returns the open stream or null. Blocking; worker threads only.
+    minutes have passed, waiting 3 s between attempts. Reports to the host whether each
+    attempt reached the server. Returns the open stream or null. Blocking; worker threads only.
 */
-std::unique_ptr<juce::InputStream> openWithRetry (const JobGuard& guard, OndalureAudioProcessor& processor,
+std::unique_ptr<juce::InputStream> openWithRetry (const JobGuard& guard, StemJobHost& host,
                                                   const juce::URL& url, const juce::URL::InputStreamOptions& options);
 
 /** Downloads `url` next to `target` and names it after its content (".flac", ".wav",
@@ -33,7 +30,7 @@ std::unique_ptr<juce::InputStream> openWithRetry (const JobGuard& guard, Ondalur
     kMaxDownloadBytes fails at once. Returns the file, or an empty File on failure or cancellation. Blocking;
     worker threads only.
 */
-juce::File downloadStemAutoExt (const JobGuard& guard, OndalureAudioProcessor& processor, const juce::URL& url,
+juce::File downloadStemAutoExt (const JobGuard& guard, StemJobHost& host, const juce::URL& url,
                                 const juce::URL::InputStreamOptions& options, const juce::File& target);
 
 /** The extension a downloaded stem's first bytes call for (".mp3" when unknown). */

@@ -1,7 +1,7 @@
 #include "AccountTestSupport.h"
 
 #include "TestEnvironment.h"
-#include "plugin/UserFolders.h"
+#include "core/UserFolders.h"
 
 namespace ondtest
 {
@@ -27,8 +27,8 @@ bool settle (OndalureAudioProcessor& p, int timeoutMs)
 void useAccountService (OndalureAudioProcessor& p, const juce::String& baseUrl)
 {
     settle (p);
-    const juce::ScopedLock sl (p.authLock);
-    p.authClient.setBaseUrl (baseUrl);
+    const juce::ScopedLock sl (p.account.authLock);
+    p.account.authClient.setBaseUrl (baseUrl);
 }
 
 juce::String storedSession()

@@ -44,7 +44,7 @@ protected:
 
 TEST_F (WithLocalService, SessionSurvivesHeartbeatsAndTheServiceGoingAway)
 {
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     ondtest::useAccountService (p, service.url());
 
     EXPECT_FALSE (signIn (p, LocalService::demoEmail, "wrong password"));
@@ -75,7 +75,7 @@ TEST_F (WithLocalService, SessionSurvivesHeartbeatsAndTheServiceGoingAway)
     EXPECT_TRUE (p.authConfirmed.load());
 
     // A new instance (the next time the host loads the plug-in) needs no password either.
-    OndalureAudioProcessor next;
+    OndalureAudioProcessor next { ondtest::offlineAddresses() };
     ondtest::useAccountService (next, service.url());
     EXPECT_TRUE (next.hasSession.load());
     heartbeat (next);
@@ -92,7 +92,7 @@ TEST_F (WithLocalService, SessionSurvivesHeartbeatsAndTheServiceGoingAway)
 
 TEST_F (WithLocalService, AuthorisedJobRunsOnTheStemServer)
 {
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     ondtest::useAccountService (p, service.url());
     ASSERT_TRUE (signIn (p, LocalService::demoEmail, LocalService::demoPassword));
 

@@ -45,7 +45,7 @@ TEST_F (ProcessorAccount, PasswordSignInStoresTheSessionAndPublishesTheAccount)
     ScriptedPeer service;
     service.reply ("/api/auth/login", 200, R"({"ok": true, "session_token": "tok-1", )" + kAccount + "}");
 
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     ondtest::useAccountService (p, service.url());
     int changes = 0;
     p.onAuthChanged = [&changes] { ++changes; };
@@ -86,7 +86,7 @@ TEST_F (ProcessorAccount, FailedPasswordSignInPublishesSignedOut)
     {
         ScriptedPeer service;
         service.reply ("/api/auth/login", c.status, c.body);
-        OndalureAudioProcessor p;
+        OndalureAudioProcessor p { ondtest::offlineAddresses() };
         ondtest::useAccountService (p, service.url());
 
         const auto outcome = signIn (p, false, "pw");
@@ -97,7 +97,7 @@ TEST_F (ProcessorAccount, FailedPasswordSignInPublishesSignedOut)
         EXPECT_EQ (ondtest::storedSession(), "") << c.name;
     }
 
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     ondtest::useAccountService (p, ondtest::closedPortUrl());
     EXPECT_EQ (signIn (p, false, "pw").error, "Cannot reach server");
 }
@@ -123,7 +123,7 @@ TEST_F (ProcessorAccount, HeartbeatAnswersAndWhatTheyDoToTheStoredSession)
         ScriptedPeer service;
         service.reply ("/api/auth/heartbeat", c.status, c.body);
 
-        OndalureAudioProcessor p;
+        OndalureAudioProcessor p { ondtest::offlineAddresses() };
         ondtest::useAccountService (p, service.url());
         EXPECT_FALSE (p.loggedIn.load()) << "nothing is published before the first heartbeat";
 
@@ -144,7 +144,7 @@ TEST_F (ProcessorAccount, APassingFaultKeepsShowingTheLastKnownAccount)
     service.reply ("/api/auth/login", 200, R"({"ok": true, "session_token": "tok-1", )" + kAccount + "}");
     service.reply ("/api/auth/heartbeat", 500, "");
 
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     ondtest::useAccountService (p, service.url());
     ASSERT_TRUE (signIn (p, false, "pw").success);
 
@@ -163,7 +163,7 @@ TEST_F (ProcessorAccount, SessionSignInKeepsTheStoredSessionWhenItFails)
     service.reply ("/api/auth/heartbeat", 401, "");
     ondtest::storeSession ("tok-old");
 
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     ondtest::useAccountService (p, service.url());
 
     const auto failed = signIn (p, true, "tok-new");
@@ -186,7 +186,7 @@ TEST_F (ProcessorAccount, SignOutForgetsTheSessionEvenWithoutOne)
     service.reply ("/api/auth/login", 200, R"({"ok": true, "session_token": "tok-1"})");
     service.reply ("/api/auth/logout", 500, "");
 
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     ondtest::useAccountService (p, service.url());
     p.appProperties.getUserSettings()->setValue ("authSession", "stale");
 
@@ -212,25 +212,25 @@ TEST_F (ProcessorAccount, HeartbeatEveryTwentiethTickWhileASessionIsHeld)
     service.reply ("/api/auth/login", 200, R"({"ok": true, "session_token": "tok-1"})");
     service.reply ("/api/auth/heartbeat", 200, R"({"ok": true})");
 
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     ondtest::useAccountService (p, service.url());
     const auto tick = [&p] (int n) { for (int i = 0; i < n; ++i) p.heartbeatTick(); ondtest::settle (p); };
     const auto heartbeats = [&service] { return service.hits ("/api/auth/heartbeat"); };
 
     tick (5);
-    EXPECT_EQ (p.timerTicks, 0) << "ticks without a session do not count";
+    EXPECT_EQ (p.account.timerTicks, 0) << "ticks without a session do not count";
     EXPECT_EQ (heartbeats(), 0);
 
     ASSERT_TRUE (signIn (p, false, "pw").success);
     tick (1);
     EXPECT_EQ (heartbeats(), 1) << "the first tick with a session sends one";
     tick (6);
-    EXPECT_EQ (p.timerTicks, 7);
+    EXPECT_EQ (p.account.timerTicks, 7);
 
     p.logout();
     ondtest::settle (p);
     tick (4);
-    EXPECT_EQ (p.timerTicks, 7);
+    EXPECT_EQ (p.account.timerTicks, 7);
 
     ASSERT_TRUE (signIn (p, false, "pw").success);
     tick (13);
@@ -244,7 +244,7 @@ TEST_F (ProcessorAccount, UnreachableAtStartThenBackSignsInWithoutThePassword)
     const auto url = ondtest::closedPortUrl();
     ondtest::storeSession ("tok-r");
 
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     ondtest::useAccountService (p, url);
     ASSERT_TRUE (p.hasSession.load());
 

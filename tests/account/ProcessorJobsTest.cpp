@@ -19,12 +19,12 @@ struct SignedIn
     explicit SignedIn (const juce::String& url)
     {
         ondtest::useAccountService (p, url);
-        const juce::ScopedLock sl (p.authLock);
-        p.authClient.sessionToken = kToken;
+        const juce::ScopedLock sl (p.account.authLock);
+        p.account.authClient.sessionToken = kToken;
         p.hasSession = true;
     }
 
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
 };
 
 std::string answer (const juce::String& endpointEnc, const char* jobToken = "job-1")
@@ -98,7 +98,7 @@ TEST (JobAuthorisation, UnreachableServiceIsRetriedForThirtyMinutes)
 {
     ondtest::FakeClock clock;
     SignedIn s (ondtest::closedPortUrl());
-    s.p.clock = &clock;
+    s.p.jobs.clock = &clock;
     const auto start = clock.nowMs();
 
     // After two waits, skip ahead to one second before the 30 minutes are over.
@@ -120,12 +120,12 @@ TEST (JobAuthorisation, RetryEndsWithinOneStepWhenTheProcessorGoesAway)
     {
         ondtest::FakeClock clock;
         SignedIn s (ondtest::closedPortUrl());
-        s.p.clock = &clock;
+        s.p.jobs.clock = &clock;
 
         if (! signedIn)
         {
-            const juce::ScopedLock sl (s.p.authLock);
-            s.p.authClient.sessionToken.clear();
+            const juce::ScopedLock sl (s.p.account.authLock);
+            s.p.account.authClient.sessionToken.clear();
         }
 
         auto flag = s.p.alive;
@@ -154,8 +154,8 @@ TEST (JobAuthorisation, CancelNeedsAJobTokenAndASession)
     EXPECT_EQ (service.lastJson ("/api/job/cancel")["session_token"].toString(), kToken);
 
     {
-        const juce::ScopedLock sl (s.p.authLock);
-        s.p.authClient.sessionToken.clear();
+        const juce::ScopedLock sl (s.p.account.authLock);
+        s.p.account.authClient.sessionToken.clear();
     }
 
     s.p.cancelJob ("job-8");

@@ -1,7 +1,7 @@
 #include "AccountTestSupport.h"
 #include "ScriptedPeer.h"
 #include "TestEnvironment.h"
-#include "plugin/UserFolders.h"
+#include "core/UserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -42,7 +42,7 @@ TEST_F (ProcessorRemoteConfig, HomeLinkBecomesTheServiceAddress)
         site.reply ("/", 200, navigation (site.url() + "/"), "text/html");
         site.reply ("/api/auth/heartbeat", 200, R"({"ok": true})");
 
-        OndalureAudioProcessor p;
+        OndalureAudioProcessor p { ondtest::offlineAddresses() };
         ondtest::settle (p);
         p.fetchRemoteConfig (juce::URL (site.url() + "/"));
         ondtest::settle (p);
@@ -54,8 +54,8 @@ TEST_F (ProcessorRemoteConfig, HomeLinkBecomesTheServiceAddress)
         EXPECT_EQ (p.getWebsiteUrl(), site.url());
 
         {
-            const juce::ScopedLock sl (p.authLock);
-            EXPECT_EQ (p.authClient.baseUrl, site.url());
+            const juce::ScopedLock sl (p.account.authLock);
+            EXPECT_EQ (p.account.authClient.baseUrl, site.url());
         }
 
         EXPECT_EQ (site.hits ("/api/auth/heartbeat"), withSession ? 1 : 0)
@@ -68,15 +68,18 @@ TEST_F (ProcessorRemoteConfig, APageWithoutLinksChangesNothing)
     ScriptedPeer site;
     site.reply ("/", 200, "<html>maintenance</html>", "text/html");
 
-    OndalureAudioProcessor p;
+    // The built-in website address, which nothing here contacts.
+    auto addresses = ondtest::offlineAddresses();
+    addresses.service = ONDALURE_SERVICE_URL;
+    OndalureAudioProcessor p { addresses };
     ondtest::useAccountService (p, "http://127.0.0.1:9");
     p.fetchRemoteConfig (juce::URL (site.url() + "/"));
     ondtest::settle (p);
 
     EXPECT_FALSE (p.appProperties.getUserSettings()->containsKey ("websiteUrl"));
     EXPECT_EQ (p.getWebsiteUrl(), ONDALURE_SERVICE_URL);
-    const juce::ScopedLock sl (p.authLock);
-    EXPECT_EQ (p.authClient.baseUrl, "http://127.0.0.1:9");
+    const juce::ScopedLock sl (p.account.authLock);
+    EXPECT_EQ (p.account.authClient.baseUrl, "http://127.0.0.1:9");
 }
 
 TEST_F (ProcessorRemoteConfig, AProcessorGoneWhileThePageLoadsWritesNothing)
@@ -89,7 +92,7 @@ TEST_F (ProcessorRemoteConfig, AProcessorGoneWhileThePageLoadsWritesNothing)
     });
 
     {
-        OndalureAudioProcessor p;
+        OndalureAudioProcessor p { ondtest::offlineAddresses() };
         ondtest::settle (p);
         p.fetchRemoteConfig (juce::URL (site.url() + "/"));
         ondtest::runMessageLoopUntil ([&site] { return site.hits ("/") > 0; });

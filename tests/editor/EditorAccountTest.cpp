@@ -5,7 +5,7 @@
 
 #include "LocalHttpServer.h"
 #include "TestEnvironment.h"
-#include "editor/Palette.h"
+#include "core/Palette.h"
 
 using ondtest::EditorTest;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestEnvironment.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
@@ -49,7 +50,7 @@ protected:
     /** Writes a usable recording (a short WAV larger than 2048 bytes) as the current part's file. */
     void giveUsableRecording();
 
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     FakeLink* link = nullptr;
     std::unique_ptr<OndalureAudioProcessorEditor> editor;
 };

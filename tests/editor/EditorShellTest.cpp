@@ -11,7 +11,7 @@ TEST (EditorGains, ToggleStatesFollowThePreviewGainOfAPreviousWindow)
     for (auto c : { Case { 0.5f, false, true }, Case { 0.99f, false, false }, Case { 1.0f, false, false },
                     Case { 0.0f, true, false }, Case { 0.009f, true, false }, Case { 0.01f, false, true } })
     {
-        OndalureAudioProcessor processor;
+        OndalureAudioProcessor processor { ondtest::offlineAddresses() };
         processor.recPlayer.gain = c.gain;
         processor.genPlayer.gain = c.gain;
         OndalureAudioProcessorEditor editor (processor);
@@ -162,7 +162,7 @@ TEST_F (EditorTest, MenuWindowsAddedAfterTheSnapshotBecomeTranslucentWithTheHand
 
 TEST (EditorWithProcessor, RecordArmsATakeThatTheTimerStopsWhenTheHostFallsSilent)
 {
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     processor.prepareToPlay (48000.0, 512);
     processor.loggedIn = true;
     OndalureAudioProcessorEditor editor (processor);
@@ -189,7 +189,7 @@ TEST (EditorWithProcessor, RecordArmsATakeThatTheTimerStopsWhenTheHostFallsSilen
 
 TEST (EditorWithProcessor, ASecondPressStopsAnArmedTake)
 {
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     processor.prepareToPlay (48000.0, 512);
     processor.loggedIn = true;
     OndalureAudioProcessorEditor editor (processor);

@@ -5,7 +5,7 @@
 #include "EditorFixture.h"
 
 #include "TestEnvironment.h"
-#include "editor/Palette.h"
+#include "core/Palette.h"
 
 using ondtest::EditorTest;
 

@@ -1,6 +1,6 @@
 #include "EditorFixture.h"
 
-#include "editor/Palette.h"
+#include "core/Palette.h"
 
 using ondtest::EditorTest;
 

@@ -2,7 +2,7 @@
 
 #include "AllocationCounter.h"
 #include "TestEnvironment.h"
-#include "editor/Palette.h"
+#include "core/Palette.h"
 
 #include <cmath>
 
@@ -265,7 +265,7 @@ struct RepaintCounter : juce::CachedComponentImage
 
 TEST (EditorIdleTick, AllocatesNothingAndRepaintsNothing)
 {
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     processor.loggedIn = true;
     processor.authConfirmed = true;
     processor.recordingFile = ondtest::writeSineWav (processor.instanceDir().getChildFile ("take.wav"), 44100.0, 1.0);

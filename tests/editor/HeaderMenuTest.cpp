@@ -1,5 +1,6 @@
 #include "editor/HeaderMenu.h"
 
+#include "TestEnvironment.h"
 #include "editor/BrowserLauncher.h"
 #include "plugin/PluginProcessor.h"
 
@@ -64,7 +65,7 @@ TEST (HeaderMenu, EntriesFollowTheAccountAndTheSyncSetting)
 
 TEST (HeaderMenu, ItemsOpenTheWebsitePagesAndToggleSync)
 {
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     juce::StringArray opened;
     ond::BrowserLauncher::setOpener ([&opened] (const juce::String& url)
     {

@@ -69,8 +69,8 @@ protected:
         settings->setValue ("websiteUrl", url);
         settings->saveIfNeeded();
 
-        const juce::ScopedLock sl (processor.authLock);
-        processor.authClient.setBaseUrl (url);
+        const juce::ScopedLock sl (processor.account.authLock);
+        processor.account.authClient.setBaseUrl (url);
     }
 
     LoginOverlay& overlay() { return editor->loginOverlay; }
@@ -98,7 +98,7 @@ protected:
     }
 
     ondtest::ServiceProcess service { demoEmail, demoPassword };
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     std::unique_ptr<OndalureAudioProcessorEditor> editor;
 };
 } // namespace

@@ -50,7 +50,7 @@ protected:
         return ondtest::runMessageLoopUntil ([this] { return ! overlay->googleLoginActive; }, timeoutMs);
     }
 
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     std::unique_ptr<LoginOverlay> overlay = std::make_unique<LoginOverlay>();
     SignInFlow flow { processor, *overlay };
     juce::String opened;

@@ -1,8 +1,8 @@
 #include "editor/ConfirmOverlay.h"
+#include "core/Palette.h"
 #include "editor/IconButton.h"
 #include "editor/LNF.h"
 #include "editor/NumberDragBox.h"
-#include "editor/Palette.h"
 #include "editor/ProgressRing.h"
 
 #include "TestEnvironment.h"

@@ -90,7 +90,7 @@ protected:
     juce::File dir;
     double rate = 48000.0;
     ondtest::ScriptedPlayHead head;
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
 };
 } // namespace
 
@@ -254,13 +254,13 @@ TEST_F (DawStems, MixingAllocatesNothingAndABusyLockSkipsTheBlock)
 TEST (DawSync, TheSwitchIsStoredInTheUserSettings)
 {
     {
-        OndalureAudioProcessor p;
+        OndalureAudioProcessor p { ondtest::offlineAddresses() };
         p.setDawSync (true);
         EXPECT_TRUE (p.dawSync.load());
     }
 
-    OndalureAudioProcessor reopened;
+    OndalureAudioProcessor reopened { ondtest::offlineAddresses() };
     EXPECT_TRUE (reopened.dawSync.load());
     reopened.setDawSync (false);
-    EXPECT_FALSE (OndalureAudioProcessor().dawSync.load());
+    EXPECT_FALSE (OndalureAudioProcessor (ondtest::offlineAddresses()).dawSync.load());
 }

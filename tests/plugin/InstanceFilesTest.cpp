@@ -1,4 +1,6 @@
 #include "plugin/InstanceFiles.h"
+
+#include "TestEnvironment.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,7 @@ TEST (InstanceId, IsAVersion4UuidInLowerCaseHex)
 
 TEST (InstanceId, NewProcessorHasOnePartAndItsOwnFolder)
 {
-    OndalureAudioProcessor a, b;
+    OndalureAudioProcessor a { ondtest::offlineAddresses() }, b { ondtest::offlineAddresses() };
 
     EXPECT_EQ (a.parts.size(), 1u);
     EXPECT_EQ (a.currentPartIdx, 0);
@@ -32,7 +34,7 @@ TEST (InstanceId, NewProcessorHasOnePartAndItsOwnFolder)
 
 TEST (InstanceId, PartRecordingFileNames)
 {
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     EXPECT_EQ (p.partRecordingFile (0).getFileName(), "recording_p0.ogg");
     EXPECT_EQ (p.partRecordingFile (12).getFileName(), "recording_p12.ogg");
     EXPECT_EQ (p.partRecordingFile (-1).getFileName(), "recording_p-1.ogg");

@@ -60,7 +60,7 @@ protected:
 
     juce::File dir;
     ondtest::ScriptedPlayHead head;
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
 };
 } // namespace
 
@@ -143,7 +143,7 @@ TEST (ProcessorPrepare, TinyBlockSizesPrepareThePlayersWithOne)
 {
     for (int size : { 0, 1, 2, 512 })
     {
-        OndalureAudioProcessor p;
+        OndalureAudioProcessor p { ondtest::offlineAddresses() };
         p.prepareToPlay (44100.0, size);
         EXPECT_EQ (p.recPlayer.blockSize, size < 2 ? 1 : size);
         EXPECT_EQ (p.genPlayer.blockSize, size < 2 ? 1 : size);

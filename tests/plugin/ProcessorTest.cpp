@@ -1,5 +1,5 @@
 #include "plugin/PluginProcessor.h"
-#include "plugin/UserFolders.h"
+#include "core/UserFolders.h"
 
 #include "TestEnvironment.h"
 
@@ -30,7 +30,7 @@ float stateRevValue (OndalureAudioProcessor& p)
 
 TEST (ProjectDirty, FlipsStateRevOnceUntilTheNextSave)
 {
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     HostListener host;
     p.addListener (&host);
 
@@ -55,14 +55,14 @@ TEST (ProjectDirty, FlipsStateRevOnceUntilTheNextSave)
 
 TEST (ProjectDirty, IgnoredOffTheMessageThread)
 {
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     std::thread ([&p] { p.markProjectDirty(); }).join();
     EXPECT_FALSE (p.projectDirty.load());
 }
 
 TEST (ProcessorIdentity, ProgramsTailAndParameters)
 {
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
 
     EXPECT_EQ (p.getName(), "Ondalure");
     EXPECT_EQ (p.getNumPrograms(), 1);
@@ -86,7 +86,7 @@ TEST (ProcessorSettings, StemPrepSecondsIsClampedAndStoredInTheUserSettings)
 
     for (auto c : { Case { 1.0, 5.0 }, Case { 42.5, 42.5 }, Case { 9000.0, 600.0 } })
     {
-        OndalureAudioProcessor p;
+        OndalureAudioProcessor p { ondtest::offlineAddresses() };
         p.setStemPrepSeconds (c.given);
 
         juce::PropertiesFile onDisk (ond::settingsFile(), {});
@@ -105,10 +105,10 @@ TEST (ProcessorSettings, ReadAtConstruction)
         settings.saveIfNeeded();
     }
 
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     EXPECT_TRUE (p.dawSync.load());
-    const juce::ScopedLock sl (p.authLock);
-    EXPECT_EQ (p.authClient.baseUrl, "http://127.0.0.1:9/base");
+    const juce::ScopedLock sl (p.account.authLock);
+    EXPECT_EQ (p.account.authClient.baseUrl, "http://127.0.0.1:9/base");
 
     ond::settingsFile().deleteFile();
 }
@@ -117,7 +117,7 @@ TEST (ProcessorNotify, StateChangedRunsOnTheMessageThreadOnlyWhileAlive)
 {
     int calls = 0;
     {
-        OndalureAudioProcessor p;
+        OndalureAudioProcessor p { ondtest::offlineAddresses() };
         p.onStateChanged = [&calls] { ++calls; };
         p.notifyStateChanged();
         EXPECT_EQ (calls, 0) << "posted, not called at once";
@@ -149,7 +149,7 @@ protected:
     }
 
     juce::File dir, shortFile, longFile;
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
 };
 
 TEST_F (PreviewSeek, GeneratedSideClampsToZeroAndItsLength)

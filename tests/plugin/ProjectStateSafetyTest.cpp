@@ -5,6 +5,7 @@
 #include "plugin/ProjectStateReader.h"
 
 #include "StateBlob.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,7 @@ protected:
     /** Restores `blob` into a fresh processor and checks that nothing escaped or was lost. */
     void restoreAndCheck (const juce::MemoryBlock& blob)
     {
-        OndalureAudioProcessor p;
+        OndalureAudioProcessor p { ondtest::offlineAddresses() };
         p.setStateInformation (blob.getData(), (int) blob.getSize());
 
         EXPECT_EQ (sentinel.loadFileAsString(), "keep me");
@@ -66,7 +67,7 @@ protected:
         return b;
     }
 
-    OndalureAudioProcessor probe;
+    OndalureAudioProcessor probe { ondtest::offlineAddresses() };
     juce::File outside, sentinel, dir, existing;
     int extraOutsideItems = 0;
 };
@@ -104,7 +105,7 @@ TEST_F (ProjectStateSafety, AnInstanceIdThatIsNotAPlainFolderNameIsIgnored)
     for (const juce::String id : { "../../../../../../../..", "..", "a/b", "x\\..\\y" })
     {
         SCOPED_TRACE (id);
-        OndalureAudioProcessor p;
+        OndalureAudioProcessor p { ondtest::offlineAddresses() };
         const auto ownId = p.instanceId;
         auto blob = stateWith ({ { "evil.txt", bytes ("escaped") } }, id).build();
         p.setStateInformation (blob.getData(), (int) blob.getSize());

@@ -1,5 +1,5 @@
 #include "plugin/PluginProcessor.h"
-#include "plugin/UserFolders.h"
+#include "core/UserFolders.h"
 
 #include "StateBlob.h"
 #include "TestEnvironment.h"
@@ -54,7 +54,7 @@ std::unique_ptr<juce::XmlElement> firstPart (const StateBlob& blob)
 
 TEST (ProjectStateSave, FreshInstanceHoldsTagDocumentAndNoFiles)
 {
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     const auto block = save (p);
 
     ASSERT_GE (block.getSize(), 4u);
@@ -86,7 +86,7 @@ TEST (ProjectStateSave, FreshInstanceHoldsTagDocumentAndNoFiles)
 
 TEST (ProjectStateSave, PartAttributesInTheirSavedOrder)
 {
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     const auto part = firstPart (parse (save (p)));
     ASSERT_NE (part, nullptr);
 
@@ -111,7 +111,7 @@ TEST (ProjectStateSave, PartAttributesInTheirSavedOrder)
 
 TEST (ProjectStateRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
 {
-    OndalureAudioProcessor a;
+    OndalureAudioProcessor a { ondtest::offlineAddresses() };
     const auto dir = a.instanceDir();
     a.parts.resize (2);
     a.currentPartIdx = 1;
@@ -169,7 +169,7 @@ TEST (ProjectStateRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
     EXPECT_EQ (part->getStringAttribute ("bottomFile"), "/elsewhere/bottom.wav");
     EXPECT_EQ (part->getStringAttribute ("generatedVersions"), "p0/out/song_a.mp3\n\n/elsewhere/b.mp3");
 
-    OndalureAudioProcessor b;
+    OndalureAudioProcessor b { ondtest::offlineAddresses() };
     restore (b, first);
     ASSERT_EQ (b.parts.size(), 2u);
     EXPECT_EQ (b.instanceId, a.instanceId);
@@ -203,11 +203,11 @@ TEST (ProjectStateRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
 
 TEST (ProjectStateRoundTrip, EmptyListEntriesStayEmptyEntries)
 {
-    OndalureAudioProcessor a;
+    OndalureAudioProcessor a { ondtest::offlineAddresses() };
     a.parts[0].stemNames = { "Bass", "", "Keys", "" };
     a.parts[0].alignCacheSource = { "", "/abs/source.wav" };
 
-    OndalureAudioProcessor b;
+    OndalureAudioProcessor b { ondtest::offlineAddresses() };
     restore (b, save (a));
     EXPECT_EQ (b.parts[0].stemNames, a.parts[0].stemNames);
     EXPECT_EQ (b.parts[0].alignCacheSource, a.parts[0].alignCacheSource);
@@ -215,7 +215,7 @@ TEST (ProjectStateRoundTrip, EmptyListEntriesStayEmptyEntries)
 
 TEST (ProjectStateSave, EmbedsPartFilesInsideTheInstanceFolderOnceInOrder)
 {
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     const auto dir = p.instanceDir();
     const auto outside = writeBytes (juce::File::createTempFile ("outside.wav"), "outside");
 
@@ -251,7 +251,7 @@ TEST (ProjectStateRestore, AProjectMovedToAnotherHomeFindsItsFilesAgain)
     juce::String id;
 
     {
-        OndalureAudioProcessor a;
+        OndalureAudioProcessor a { ondtest::offlineAddresses() };
         id = a.instanceId;
         const auto dir = a.instanceDir();
         a.parts[0].recordingFile = writeBytes (dir.getChildFile ("recording_p0.ogg"), juce::String::repeatedString ("take", 1000));
@@ -264,7 +264,7 @@ TEST (ProjectStateRestore, AProjectMovedToAnotherHomeFindsItsFilesAgain)
     setenv ("XDG_DATA_HOME", otherHome.getFullPathName().toRawUTF8(), 1);
 
     {
-        OndalureAudioProcessor b;
+        OndalureAudioProcessor b { ondtest::offlineAddresses() };
         restore (b, saved);
         const auto dir = b.instanceDir();
         EXPECT_TRUE (dir.isAChildOf (otherHome));
@@ -280,13 +280,13 @@ TEST (ProjectStateRestore, AProjectMovedToAnotherHomeFindsItsFilesAgain)
 
 TEST (ProjectStateRestore, AFileOfTheSameSizeIsNotRewritten)
 {
-    OndalureAudioProcessor a;
+    OndalureAudioProcessor a { ondtest::offlineAddresses() };
     const auto target = writeBytes (a.instanceDir().getChildFile ("recording_p0.ogg"), "AAAA");
     a.parts[0].recordingFile = target;
     const auto saved = save (a);
 
     target.replaceWithText ("BBBB");
-    OndalureAudioProcessor b;
+    OndalureAudioProcessor b { ondtest::offlineAddresses() };
     restore (b, saved);
     EXPECT_EQ (target.loadFileAsString(), "BBBB");
 
@@ -297,7 +297,7 @@ TEST (ProjectStateRestore, AFileOfTheSameSizeIsNotRewritten)
 
 TEST (ProjectStateRestore, OlderStemSourceIdFillsOneClipPerStem)
 {
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     StateBlob blob;
     blob.xml = ondtest::stateXml ("0123456789abcdef0123456789abcdef", 1, {},
                                   "valid=\"1\" stemIds=\"a&#10;b&#10;c\" stemSourceId=\"clip-7\"");
@@ -320,7 +320,7 @@ class ProjectStateRestoreCases : public ::testing::TestWithParam<RestoreCase> {}
 TEST_P (ProjectStateRestoreCases, PartsAndIndex)
 {
     const auto& c = GetParam();
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     p.parts.resize (3);
 
     StateBlob blob;
@@ -351,7 +351,7 @@ TEST (ProjectStateRestore, NotAStateLeavesEverythingAsItWas)
 
     for (auto& blob : { wrongTag(), wrongRoot(), badXml(), tooShort(), juce::MemoryBlock() })
     {
-        OndalureAudioProcessor p;
+        OndalureAudioProcessor p { ondtest::offlineAddresses() };
         const auto id = p.instanceId;
         p.parts.resize (2);
         p.currentPartIdx = 1;
@@ -367,11 +367,11 @@ TEST (ProjectStateRestore, NotAStateLeavesEverythingAsItWas)
 
 TEST (ProjectStateRestore, TellsTheEditorOnTheMessageThread)
 {
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     int calls = 0;
     p.onStateRestored = [&] { ++calls; };
 
-    OndalureAudioProcessor source;
+    OndalureAudioProcessor source { ondtest::offlineAddresses() };
     restore (p, save (source));
     EXPECT_EQ (calls, 0) << "posted, not called inside the host call";
     EXPECT_TRUE (ondtest::runMessageLoopUntil ([&] { return calls == 1; }));

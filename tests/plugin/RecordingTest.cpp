@@ -58,7 +58,7 @@ protected:
     bool isIdle() const { return ! processor.armed && ! processor.recorder.active && ! processor.recorder.recording; }
 
     ondtest::ScriptedPlayHead head;
-    OndalureAudioProcessor processor;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     juce::int64 phase = 0;
 };
 } // namespace
@@ -237,7 +237,7 @@ TEST_F (Recording, WritingATakeAllocatesNothingOnTheAudioThread)
 TEST (RecordingStandalone, RecordsAtOnceFromPositionZero)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    OndalureAudioProcessor p;
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
     p.prepareToPlay (rate, blockSize);

@@ -1,7 +1,8 @@
 // Replays the state fuzzer's seed corpus (fuzz/corpus/state) through setStateInformation.
 
+#include "TestEnvironment.h"
+#include "core/UserFolders.h"
 #include "plugin/PluginProcessor.h"
-#include "plugin/UserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ TEST (StateCorpus, EverySeedRestoresWithoutHarm)
         juce::MemoryBlock blob;
         ASSERT_TRUE (seed.loadFileAsData (blob));
 
-        OndalureAudioProcessor p;
+        OndalureAudioProcessor p { ondtest::offlineAddresses() };
         p.setStateInformation (blob.getData(), (int) blob.getSize());
 
         EXPECT_FALSE (p.parts.empty());

@@ -1,7 +1,6 @@
 #include "stems/StemJob.h"
 
-#include "AccountTestSupport.h"
-#include "FakeClock.h"
+#include "FakeJobHost.h"
 #include "ScriptedPeer.h"
 #include "TestCipher.h"
 
@@ -14,17 +13,11 @@ namespace
 {
 const juce::String kToken = "tok-session";
 
-/** One peer plays the account service and the stem server; a processor signed in to it. */
+/** One peer plays the account service and the stem server; a job host signed in to it. */
 struct StemJobFixture : ::testing::Test
 {
     StemJobFixture()
     {
-        ondtest::useAccountService (p, service.url());
-        {
-            const juce::ScopedLock sl (p.authLock);
-            p.authClient.sessionToken = kToken;
-        }
-        p.clock = &clock;
         authorizeWithEndpoint (service.url());
         service.reply ("/api/job/cancel", 200, R"({"ok": true})");
         service.reply ("/health", 200, "ok", "text/plain");
@@ -43,7 +36,7 @@ struct StemJobFixture : ::testing::Test
             return url.withParameter ("job_token", auth.jobToken).withParameter ("style", "Funk");
         };
 
-        return ond::StemJob::run (p, guard, plan, form, [this] (const juce::var& s) { statuses.add (s); return false; }, jobId);
+        return ond::StemJob::run (host, guard, plan, form, [this] (const juce::var& s) { statuses.add (s); return false; }, jobId);
     }
 
     static ond::StemJobPlan vocalCheck()
@@ -61,7 +54,7 @@ struct StemJobFixture : ::testing::Test
 
     ScriptedPeer service;
     ondtest::FakeClock clock;
-    OndalureAudioProcessor p;
+    ondtest::FakeJobHost host { clock, service.url(), kToken };
     ond::JobGuard guard;
     juce::Array<juce::var> statuses;
 };

@@ -1,10 +1,8 @@
 #include "stems/StemServer.h"
 #include "stems/StemJob.h"
 
-#include "FakeClock.h"
+#include "FakeJobHost.h"
 #include "ScriptedPeer.h"
-#include "plugin/PluginProcessor.h"
-#include "AccountTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +19,7 @@ std::string bytesStartingWith (const std::string& magic, size_t size = 4000)
 
 struct StemFixture : ::testing::Test
 {
-    StemFixture()
-    {
-        ondtest::settle (p);
-        p.clock = &clock;
-        folder.createDirectory();
-    }
+    StemFixture() { folder.createDirectory(); }
 
     ~StemFixture() override { folder.deleteRecursively(); }
 
@@ -39,7 +32,7 @@ struct StemFixture : ::testing::Test
     }
 
     ondtest::FakeClock clock;
-    OndalureAudioProcessor p;
+    ondtest::FakeJobHost p { clock };
     ond::JobGuard guard;
     juce::File folder = juce::File::createTempFile ("stems");
 };

@@ -1,12 +1,11 @@
-// The processor's job authorisation: each paid job is authorised by the account service,
-// which returns the job's token, its cost and the encrypted address of its server.
-
-#include "plugin/PluginProcessor.h"
+#include "JobAuthoriser.h"
 
 #include "account/EndpointCipher.h"
 #include "account/JsonObject.h"
 #include "account/MachineId.h"
 
+namespace ond
+{
 namespace
 {
 constexpr juce::int64 kAuthorizeRetryMs = 30 * 60 * 1000;
@@ -14,11 +13,16 @@ constexpr int kRetryWaitSteps = 30;
 constexpr int kRetryStepMs = 100;
 } // namespace
 
-ond::AuthClient::Authorized OndalureAudioProcessor::authorizeOnce (const juce::String& kind)
+JobAuthoriser::JobAuthoriser (AccountSession& account, std::shared_ptr<std::atomic<bool>> aliveFlag)
+    : session (account), alive (std::move (aliveFlag))
 {
-    ond::AuthClient::Authorized result;
-    const juce::ScopedLock sl (authLock);
-    const auto token = authClient.sessionToken;
+}
+
+AuthClient::Authorized JobAuthoriser::authorizeOnce (const juce::String& kind)
+{
+    AuthClient::Authorized result;
+    const juce::ScopedLock sl (session.authLock);
+    const auto token = session.authClient.sessionToken;
 
     if (token.isEmpty())
     {
@@ -26,14 +30,14 @@ ond::AuthClient::Authorized OndalureAudioProcessor::authorizeOnce (const juce::S
         return result;
     }
 
-    const auto body = ond::jsonObject ({ { "session_token", token },
-                                         { "kind", kind },
-                                         { "machine_id", ond::machineId() },
-                                         { "plugin_version", ond::AuthClient::pluginVersion } });
+    const auto body = jsonObject ({ { "session_token", token },
+                                    { "kind", kind },
+                                    { "machine_id", machineId() },
+                                    { "plugin_version", AuthClient::pluginVersion } });
     int status = 0;
     juce::var answer;
 
-    if (! authClient.postJson ("/api/job/authorize", body, status, answer))
+    if (! session.authClient.postJson ("/api/job/authorize", body, status, answer))
     {
         result.error = "Cannot reach server";
         return result;
@@ -41,9 +45,9 @@ ond::AuthClient::Authorized OndalureAudioProcessor::authorizeOnce (const juce::S
 
     result.httpStatus = status;
 
-    if (! ond::AuthClient::isOk (status, answer))
+    if (! AuthClient::isOk (status, answer))
     {
-        result.error = ond::AuthClient::errorText (answer, "authorize failed");
+        result.error = AuthClient::errorText (answer, "authorize failed");
         return result;
     }
 
@@ -51,7 +55,7 @@ ond::AuthClient::Authorized OndalureAudioProcessor::authorizeOnce (const juce::S
     result.cost = (int) answer.getProperty ("cost", 0);
 
     const auto endpointEnc = answer.getProperty ("endpoint_enc", "").toString();
-    const auto plaintext = endpointEnc.isNotEmpty() ? ond::decryptEndpoint (endpointEnc, token) : juce::String();
+    const auto plaintext = endpointEnc.isNotEmpty() ? decryptEndpoint (endpointEnc, token) : juce::String();
     const auto payload = juce::JSON::parse (plaintext);
 
     result.endpoint = payload.getProperty ("url", "").toString();
@@ -64,7 +68,7 @@ ond::AuthClient::Authorized OndalureAudioProcessor::authorizeOnce (const juce::S
     return result;
 }
 
-ond::AuthClient::Authorized OndalureAudioProcessor::authorizeJobRetry (const juce::String& kind)
+AuthClient::Authorized JobAuthoriser::authorizeJobRetry (const juce::String& kind)
 {
     auto& time = *clock;
     const auto deadline = time.nowMs() + kAuthorizeRetryMs;
@@ -75,14 +79,14 @@ ond::AuthClient::Authorized OndalureAudioProcessor::authorizeJobRetry (const juc
 
         if (result.ok)
         {
-            authConfirmed = true;
+            session.authConfirmed = true;
             return result;
         }
 
         if (result.httpStatus != 0)
             return result;
 
-        authConfirmed = false;
+        session.authConfirmed = false;
 
         if (! alive->load() || time.nowMs() >= deadline)
             return result;
@@ -97,16 +101,17 @@ ond::AuthClient::Authorized OndalureAudioProcessor::authorizeJobRetry (const juc
     }
 }
 
-void OndalureAudioProcessor::cancelJob (const juce::String& jobToken)
+void JobAuthoriser::cancelJob (const juce::String& jobToken)
 {
-    const juce::ScopedLock sl (authLock);
+    const juce::ScopedLock sl (session.authLock);
 
-    if (jobToken.isEmpty() || authClient.sessionToken.isEmpty())
+    if (jobToken.isEmpty() || session.authClient.sessionToken.isEmpty())
         return;
 
     int status = 0;
     juce::var answer;
-    authClient.postJson ("/api/job/cancel",
-                         ond::jsonObject ({ { "session_token", authClient.sessionToken }, { "job_token", jobToken } }),
-                         status, answer);
+    session.authClient.postJson ("/api/job/cancel",
+                                 jsonObject ({ { "session_token", session.authClient.sessionToken }, { "job_token", jobToken } }),
+                                 status, answer);
 }
+} // namespace ond

@@ -4,7 +4,7 @@
 
 namespace ond
 {
-/** The plug-in's palette, shared by the editor, the processor and the waveform views. */
+/** The plug-in's palette, shared by the editor and the waveform views. */
 inline const juce::Colour bgTop { 0xFF2C6175 };
 inline const juce::Colour bgMid { 0xFF4F7D90 };
 inline const juce::Colour bgBot { 0xFF7392A0 };

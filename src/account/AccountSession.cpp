@@ -1,39 +1,36 @@
-// The processor's side of the account session: sign-in, sign-out, heartbeat and the
-// published account state.
+#include "AccountSession.h"
 
-#include "plugin/PluginProcessor.h"
-
+#include "account/AsyncCall.h"
 #include "account/JsonObject.h"
 #include "account/MachineId.h"
 #include "account/SecretStore.h"
 
+namespace ond
+{
 namespace
 {
 /** Ticks of the 3000 ms timer between two heartbeats (one a minute). */
 constexpr int kTicksPerHeartbeat = 20;
 } // namespace
 
-void OndalureAudioProcessor::postAsync (std::function<void()> call)
+AccountSession::AccountSession (juce::ThreadPool& workers, juce::ApplicationProperties& userSettings,
+                                std::shared_ptr<std::atomic<bool>> aliveFlag, std::function<void()> changed)
+    : pool (workers), settings (userSettings), alive (std::move (aliveFlag)), onChange (std::move (changed))
 {
-    juce::MessageManager::callAsync ([flag = alive, call = std::move (call)]
-    {
-        if (flag->load())
-            call();
-    });
 }
 
-void OndalureAudioProcessor::setSessionToken (const juce::String& token)
+void AccountSession::setSessionToken (const juce::String& token)
 {
     const juce::ScopedLock sl (authLock);
     authClient.sessionToken = token;
     hasSession = token.isNotEmpty();
 }
 
-void OndalureAudioProcessor::restoreSession()
+void AccountSession::restoreSession()
 {
     pool.addJob ([this, flag = alive]
     {
-        const auto token = ond::SecretStore (appProperties.getUserSettings(), true).loadSession();
+        const auto token = SecretStore (settings.getUserSettings(), true).loadSession();
 
         if (! flag->load())
             return;
@@ -46,20 +43,20 @@ void OndalureAudioProcessor::restoreSession()
     });
 }
 
-void OndalureAudioProcessor::login (const juce::String& email, const juce::String& password, AuthCallback done)
+void AccountSession::login (const juce::String& email, const juce::String& password, Callback done)
 {
     pool.addJob ([this, flag = alive, email, password, done = std::move (done)]
     {
-        ond::AuthClient::State state;
+        AuthClient::State state;
         juce::String error, token;
         bool success = false;
 
         {
             const juce::ScopedLock sl (authLock);
-            const auto body = ond::jsonObject ({ { "email", email },
-                                                 { "password", password },
-                                                 { "machine_id", ond::machineId() },
-                                                 { "plugin_version", ond::AuthClient::pluginVersion } });
+            const auto body = jsonObject ({ { "email", email },
+                                            { "password", password },
+                                            { "machine_id", machineId() },
+                                            { "plugin_version", AuthClient::pluginVersion } });
             int status = 0;
             juce::var answer;
 
@@ -67,17 +64,17 @@ void OndalureAudioProcessor::login (const juce::String& email, const juce::Strin
             {
                 error = "Cannot reach server";
             }
-            else if (ond::AuthClient::isOk (status, answer))
+            else if (AuthClient::isOk (status, answer))
             {
                 token = answer.getProperty ("session_token", "").toString();
                 setSessionToken (token);
                 state.valid = true;
-                ond::AuthClient::parseState (answer, state);
+                AuthClient::parseState (answer, state);
                 success = token.isNotEmpty();
             }
             else
             {
-                error = ond::AuthClient::errorText (answer, "Login failed");
+                error = AuthClient::errorText (answer, "Login failed");
             }
         }
 
@@ -93,15 +90,15 @@ void OndalureAudioProcessor::login (const juce::String& email, const juce::Strin
             publishAuth (false, nullptr);
         }
 
-        postAsync ([done, success, error] { if (done) done (success, error); });
+        callAsyncWhileAlive (alive, [done, success, error] { if (done) done (success, error); });
     });
 }
 
-void OndalureAudioProcessor::loginWithSession (const juce::String& token, AuthCallback done)
+void AccountSession::loginWithSession (const juce::String& token, Callback done)
 {
     pool.addJob ([this, flag = alive, token, done = std::move (done)]
     {
-        ond::AuthClient::State state;
+        AuthClient::State state;
         juce::String error;
         bool success = false;
 
@@ -126,18 +123,18 @@ void OndalureAudioProcessor::loginWithSession (const juce::String& token, AuthCa
             publishAuth (false, nullptr);
         }
 
-        postAsync ([done, success, error] { if (done) done (success, error); });
+        callAsyncWhileAlive (alive, [done, success, error] { if (done) done (success, error); });
     });
 }
 
-void OndalureAudioProcessor::adoptSession (const juce::String& token, const ond::AuthClient::State& state)
+void AccountSession::adoptSession (const juce::String& token, const AuthClient::State& state)
 {
-    ond::SecretStore (appProperties.getUserSettings(), true).storeSession (token);
+    SecretStore (settings.getUserSettings(), true).storeSession (token);
     authConfirmed = true;
     publishAuth (true, &state);
 }
 
-void OndalureAudioProcessor::logout()
+void AccountSession::logout()
 {
     pool.addJob ([this, flag = alive]
     {
@@ -148,7 +145,7 @@ void OndalureAudioProcessor::logout()
             {
                 int status = 0;
                 juce::var answer;
-                authClient.postJson ("/api/auth/logout", ond::jsonObject ({ { "session_token", authClient.sessionToken } }),
+                authClient.postJson ("/api/auth/logout", jsonObject ({ { "session_token", authClient.sessionToken } }),
                                      status, answer);
             }
 
@@ -156,18 +153,18 @@ void OndalureAudioProcessor::logout()
         }
 
         // Forgotten even when the window and processor are closing: the user asked for it.
-        ond::SecretStore (appProperties.getUserSettings(), true).removeSession();
+        SecretStore (settings.getUserSettings(), true).removeSession();
 
         if (flag->load())
             publishAuth (false, nullptr);
     });
 }
 
-void OndalureAudioProcessor::doHeartbeat()
+void AccountSession::doHeartbeat()
 {
     pool.addJob ([this, flag = alive]
     {
-        ond::AuthClient::State state;
+        AuthClient::State state;
         juce::String error;
         bool success = false;
         bool sessionKept = false;
@@ -196,12 +193,12 @@ void OndalureAudioProcessor::doHeartbeat()
         {
             authConfirmed = true;
             publishAuth (false, nullptr);
-            ond::SecretStore (appProperties.getUserSettings(), true).removeSession();
+            SecretStore (settings.getUserSettings(), true).removeSession();
         }
     });
 }
 
-void OndalureAudioProcessor::publishAuth (bool isLoggedIn, const ond::AuthClient::State* state)
+void AccountSession::publishAuth (bool isLoggedIn, const AuthClient::State* state)
 {
     {
         const juce::ScopedLock sl (infoLock);
@@ -216,20 +213,20 @@ void OndalureAudioProcessor::publishAuth (bool isLoggedIn, const ond::AuthClient
 
     loggedIn = isLoggedIn;
 
-    postAsync ([this]
+    callAsyncWhileAlive (alive, [this]
     {
-        if (onAuthChanged)
-            onAuthChanged();
+        if (onChange)
+            onChange();
     });
 }
 
-OndalureAudioProcessor::AuthInfo OndalureAudioProcessor::getAuthInfo() const
+AuthInfo AccountSession::getAuthInfo() const
 {
     const juce::ScopedLock sl (infoLock);
     return authInfo;
 }
 
-void OndalureAudioProcessor::heartbeatTick()
+void AccountSession::heartbeatTick()
 {
     if (! hasSession)
         return;
@@ -237,3 +234,10 @@ void OndalureAudioProcessor::heartbeatTick()
     if (timerTicks++ % kTicksPerHeartbeat == 0)
         doHeartbeat();
 }
+
+void AccountSession::setBaseUrl (const juce::String& url)
+{
+    const juce::ScopedLock sl (authLock);
+    authClient.setBaseUrl (url);
+}
+} // namespace ond

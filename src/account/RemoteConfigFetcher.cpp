@@ -1,0 +1,69 @@
+#include "RemoteConfigFetcher.h"
+
+#include "account/AsyncCall.h"
+#include "account/BoundedRead.h"
+#include "account/RemoteConfig.h"
+
+namespace ond
+{
+RemoteConfigFetcher::RemoteConfigFetcher (AccountSession& account, juce::ThreadPool& workers,
+                                          juce::ApplicationProperties& userSettings,
+                                          std::shared_ptr<std::atomic<bool>> aliveFlag, const juce::String& builtInWebsite)
+    : session (account), pool (workers), settings (userSettings), alive (std::move (aliveFlag)), builtIn (builtInWebsite)
+{
+}
+
+void RemoteConfigFetcher::fetch (const juce::URL& page)
+{
+    pool.addJob ([this, flag = alive, page]
+    {
+        const auto stream = page.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                        .withConnectionTimeoutMs (8000)
+                                                        .withNumRedirectsToFollow (5));
+        if (stream == nullptr || ! flag->load())
+            return;
+
+        juce::String text;
+        if (! readTextBounded (*stream, text) || ! flag->load() || text.isEmpty())
+            return;
+
+        const auto links = RemoteConfig::fromPage (text);
+
+        if (! flag->load())
+            return;
+
+        if (auto* stored = settings.getUserSettings())
+        {
+            if (links.home.isNotEmpty())         stored->setValue ("websiteUrl", links.home);
+            if (links.login.isNotEmpty())        stored->setValue ("loginUrl", links.login);
+            if (links.registration.isNotEmpty()) stored->setValue ("registerUrl", links.registration);
+            stored->saveIfNeeded();
+        }
+
+        if (links.home.isEmpty())
+            return;
+
+        session.setBaseUrl (links.home);
+
+        // Confirm the stored session against the address just learned.
+        callAsyncWhileAlive (alive, [this]
+        {
+            if (session.hasSession)
+                session.doHeartbeat();
+        });
+    });
+}
+
+juce::String RemoteConfigFetcher::websiteUrl() const
+{
+    auto url = builtIn;
+
+    if (auto* stored = settings.getUserSettings())
+        url = stored->getValue ("websiteUrl", url);
+
+    while (url.endsWithChar ('/'))
+        url = url.dropLastCharacters (1);
+
+    return url;
+}
+} // namespace ond
