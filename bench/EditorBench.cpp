@@ -1,6 +1,7 @@
 // The plug-in window: building it and painting it the first time, beside a bare window of the
-// same size with one button; and one idle 50 ms timer tick (heap allocations counted as
-// "allocs", which must stay 0).
+// same size with one button; and one idle 50 ms timer tick ("allocs": the heap allocations the
+// message thread makes in the ticks, which must stay 0; the processor's own threads are not
+// counted, and its addresses lead nowhere, so it fetches nothing meanwhile).
 
 #include "editor/PluginEditor.h"
 
