@@ -5,6 +5,10 @@ set -u
 app="$1"
 home=$(mktemp -d)
 export HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache"
+# The app talks to its built-in service address; its requests go through a proxy where nothing
+# listens (port 1 on loopback), so whatever runs on that address is never reached.
+export http_proxy="http://127.0.0.1:1"
+unset no_proxy NO_PROXY
 
 "$app" >"$home/out.log" 2>&1 &
 pid=$!
