@@ -28,9 +28,15 @@ bool waitSteps (const JobGuard& guard, Clock& clock, int steps)
 
 enum class Copy { complete, incomplete, tooLarge };
 
-Copy copyToFile (juce::InputStream& in, const juce::File& file)
+Copy copyToFile (juce::InputStream& in, const juce::File& file, juce::int64 maxBytes)
 {
     const auto expected = in.getTotalLength();
+
+    if (expected > maxBytes)
+        return Copy::tooLarge;
+
+    // More than announced, or more than a stem may be, is not a stem: stop writing.
+    const auto limit = expected > 0 ? expected : maxBytes;
     juce::int64 written = 0;
 
     {
@@ -49,7 +55,7 @@ Copy copyToFile (juce::InputStream& in, const juce::File& file)
             if (n <= 0)
                 break;
 
-            if (written + n > kMaxDownloadBytes)
+            if (written + n > limit)
                 return Copy::tooLarge;
 
             if (! out.write (block, (size_t) n))
@@ -135,7 +141,8 @@ juce::String stemExtensionFor (const juce::File& file)
 }
 
 juce::File downloadStemAutoExt (const JobGuard& guard, StemJobHost& host, const juce::URL& url,
-                                const juce::URL::InputStreamOptions& options, const juce::File& target)
+                                const juce::URL::InputStreamOptions& options, const juce::File& target,
+                                juce::int64 maxBytes)
 {
     for (const auto* ext : kStemExtensions)
     {
@@ -156,7 +163,7 @@ juce::File downloadStemAutoExt (const JobGuard& guard, StemJobHost& host, const 
         if (const auto stream = url.createInputStream (juce::URL::InputStreamOptions (options).withStatusCode (&status)))
         {
             // An error page is not a stem: it counts as a failed attempt.
-            const auto copied = status >= 400 ? Copy::incomplete : copyToFile (*stream, temp);
+            const auto copied = status >= 400 ? Copy::incomplete : copyToFile (*stream, temp, maxBytes);
 
             if (copied == Copy::complete)
             {

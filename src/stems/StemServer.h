@@ -26,12 +26,14 @@ std::unique_ptr<juce::InputStream> openWithRetry (const JobGuard& guard, StemJob
 /** Downloads `url` next to `target` and names it after its content (".flac", ".wav",
     ".ogg" or ".mp3"). A file of more than 1000 bytes already there under any of the
     five stem extensions is returned without a request. An HTTP error answer or a short
-    download is deleted and retried every 3 s for up to 30 minutes; one larger than
-    kMaxDownloadBytes fails at once. Returns the file, or an empty File on failure or cancellation. Blocking;
-    worker threads only.
+    download is deleted and retried every 3 s for up to 30 minutes. One that announces more
+    than `maxBytes`, or passes the length it announced or `maxBytes` while it is written,
+    is deleted and fails at once. Returns the file, or an empty File on failure or
+    cancellation. Blocking; worker threads only.
 */
 juce::File downloadStemAutoExt (const JobGuard& guard, StemJobHost& host, const juce::URL& url,
-                                const juce::URL::InputStreamOptions& options, const juce::File& target);
+                                const juce::URL::InputStreamOptions& options, const juce::File& target,
+                                juce::int64 maxBytes = kMaxDownloadBytes);
 
 /** The extension a downloaded stem's first bytes call for (".mp3" when unknown). */
 juce::String stemExtensionFor (const juce::File& file);
