@@ -75,7 +75,9 @@ void OndalureAudioProcessor::readSettings()
 //==============================================================================
 void OndalureAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
-    sampleRate = newSampleRate;
+    if (sampleRate.exchange (newSampleRate) != newSampleRate)
+        redecodeDawStems();
+
     recPlayer.prepare (newSampleRate, maximumBlockSize);
     genPlayer.prepare (newSampleRate, maximumBlockSize);
 
@@ -232,6 +234,9 @@ void OndalureAudioProcessor::setStateInformation (const void* data, int sizeInBy
         parts = std::move (restored);
 
     currentPartIdx = juce::jlimit (0, (int) parts.size() - 1, reader.currentPartIdx());
+
+    // The host may play the project without ever opening the window.
+    rebuildDawStems();
 
     juce::MessageManager::callAsync ([this, flag = alive]
     {

@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -118,7 +119,8 @@ public:
     /** Removes part `partIndex`'s slot; decodes still running are dropped. */
     void clearDawStem (int partIndex);
 
-    /** Frees every slot and queues a decode for each part with an aligned or adjusted stem. */
+    /** Frees every slot and queues a decode for each part with an aligned or adjusted stem.
+        Also run after a restore. */
     void rebuildDawStems();
 
     /** Switches host-synced playback ("Sync DAW playback") and stores it as the "dawSync" setting. */
@@ -247,13 +249,15 @@ private:
     void readSettings();
     void trackRecording (const juce::AudioBuffer<float>&, bool moving, double seconds, double ppq, int numerator);
     void openTake();
+    void redecodeDawStems();
 
     /** Carries the take's blocks from the audio thread into recThumb on the recorder's thread. */
     ond::ThumbnailFeed thumbFeed { recThumb, thumbLock, thumbSamples, recorder.backgroundThread };
 
     const juce::URL configPage;
     juce::String trackName;
-    std::atomic<juce::int64> dawStemGeneration { 0 }; ///< counts clears and rebuilds
+    std::map<int, ond::DawStemRequest> dawStemRequests; ///< per part; guarded by dawStemLock
+    juce::int64 dawStemTickets = 0;                     ///< the last ticket handed out; guarded by dawStemLock
     double lastPpq = -1e12;   // audio thread only
     int idleBlocks = 0;       // audio thread only
     juce::AudioBuffer<float> mixBuffer;
