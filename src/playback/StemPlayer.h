@@ -44,6 +44,9 @@ public:
     /** Stops every track. */
     void stop();
 
+    /** Whether any track plays (a track that reached its end has stopped). Message thread. */
+    bool isPlaying() const;
+
     /** Moves every track whose sample rate is known to `seconds`. */
     void setPositionAll (double seconds);
 

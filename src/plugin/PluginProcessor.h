@@ -6,6 +6,7 @@
 #include "account/ServiceAddresses.h"
 #include "plugin/AudioRecorder.h"
 #include "plugin/DawStemSlot.h"
+#include "plugin/PreviewFollower.h"
 #include "plugin/ThumbnailFeed.h"
 #include "plugin/UiSession.h"
 #include "playback/StemPlayer.h"
@@ -217,7 +218,7 @@ public:
 
     std::atomic<double> sampleRate { 44100.0 };
     juce::CriticalSection thumbLock;
-    std::atomic<bool> previewPlaying { false };
+    std::atomic<bool> previewPlaying { false }; ///< set when a preview starts; cleared once neither player plays
     bool recPlaybackLoaded = false;
 
 private:
@@ -250,6 +251,8 @@ private:
     void trackRecording (const juce::AudioBuffer<float>&, bool moving, double seconds, double ppq, int numerator);
     void openTake();
     void redecodeDawStems();
+
+    ond::PreviewFollower previewFollower { previewPlaying, recPlayer, genPlayer };
 
     /** Carries the take's blocks from the audio thread into recThumb on the recorder's thread. */
     ond::ThumbnailFeed thumbFeed { recThumb, thumbLock, thumbSamples, recorder.backgroundThread };

@@ -139,6 +139,27 @@ TEST_F (ProcessBlock, SteadyStateAllocatesNothing)
     EXPECT_EQ (counter.count(), 0u);
 }
 
+TEST_F (ProcessBlock, TheInputIsHeardAgainOnceThePreviewEndsOrPauses)
+{
+    // A preview that reaches its end.
+    processor.selectGenerated (ondtest::writeSineWav (dir.getChildFile ("short.wav"), rate, 0.05), true);
+    juce::Thread::sleep (300);
+
+    for (int i = 0; i < 20; ++i)
+        runBlock();
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! processor.previewPlaying.load(); }, 2000));
+    EXPECT_TRUE (isConstant (runBlock (0.25f), 0.25f)) << "the transport is stopped and the input is heard";
+
+    // A preview that is paused (the window's play button stops the players).
+    startPreview();
+    EXPECT_FALSE (isConstant (runBlock (0.25f), 0.25f));
+    processor.genPlayer.stop();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! processor.previewPlaying.load(); }, 2000));
+    runBlock(); // the fade-out block of the stopped transport
+    EXPECT_TRUE (isConstant (runBlock (0.25f), 0.25f));
+}
+
 TEST (ProcessorPrepare, TinyBlockSizesPrepareThePlayersWithOne)
 {
     for (int size : { 0, 1, 2, 512 })
