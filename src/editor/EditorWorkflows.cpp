@@ -18,6 +18,33 @@ void OndalureAudioProcessorEditor::confirm (const juce::String& text, std::funct
     confirmOverlay.ask (text, std::move (action), buttonText);
 }
 
+void OndalureAudioProcessorEditor::showMenu (juce::PopupMenu menu, MenuAnchor anchor, std::function<void (int)> chosen)
+{
+    auto& target = anchor == MenuAnchor::partLabel ? static_cast<juce::Component&> (partLabel) : transposeButton;
+    const auto before = getChildren();
+
+    menu.setLookAndFeel (&lnf);
+    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (this).withTargetComponent (&target),
+                        [editor = SafePointer<OndalureAudioProcessorEditor> (this), chosen = std::move (chosen)] (int id)
+                        {
+                            if (editor != nullptr && chosen)
+                                chosen (id);
+                        });
+
+    fixMenuWindow (before);
+}
+
+void OndalureAudioProcessorEditor::flashRecordButton()
+{
+    recordFlash = 60;
+}
+
+void OndalureAudioProcessorEditor::pulseInstruments()
+{
+    instrumentPulseOn = true;
+    instrumentPulseTicks = 0;
+}
+
 juce::String OndalureAudioProcessorEditor::style() const { return styleBox.getText(); }
 juce::String OndalureAudioProcessorEditor::prompt() const { return promptEditor.getText(); }
 double OndalureAudioProcessorEditor::shiftMs() const { return shiftBox.value; }

@@ -118,6 +118,9 @@ public:
     void updatePartLabel() override;
     void showSyncControls() override;
     void confirm (const juce::String& text, std::function<void()> action, const juce::String& buttonText) override;
+    void showMenu (juce::PopupMenu menu, MenuAnchor anchor, std::function<void (int)> chosen) override;
+    void flashRecordButton() override;
+    void pulseInstruments() override;
     CaptchaOverlay& captcha() override { return captchaOverlay; }
     AlignPromptOverlay& alignPrompt() override { return alignPromptOverlay; }
     ond::WaveformDisplay& recordingView() override { return recWave; }

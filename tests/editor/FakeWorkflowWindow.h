@@ -9,6 +9,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include <functional>
+#include <vector>
 
 namespace ondtest
 {
@@ -44,6 +45,16 @@ struct FakeWorkflowWindow : ond::WorkflowWindow
             action();
     }
 
+    void showMenu (juce::PopupMenu menu, MenuAnchor anchor, std::function<void (int)> chosen) override
+    {
+        menus.push_back ({ std::move (menu), anchor });
+        if (chosen)
+            chosen (menuAnswer);
+    }
+
+    void flashRecordButton() override { ++recordFlashes; }
+    void pulseInstruments() override { ++instrumentPulses; }
+
     CaptchaOverlay& captcha() override { return captchaOverlay; }
     AlignPromptOverlay& alignPrompt() override { return alignPromptOverlay; }
     ond::WaveformDisplay& recordingView() override { return recWave; }
@@ -67,6 +78,9 @@ struct FakeWorkflowWindow : ond::WorkflowWindow
     juce::StringArray statuses, errors, confirmations;
     bool lastStatusBusy = false, confirmAnswer = true;
     int gatingRefreshes = 0, selectionRefreshes = 0, outOfCreditsOffered = 0;
+    int recordFlashes = 0, instrumentPulses = 0;
+    int menuAnswer = 0; ///< the item id every menu answers with at once (0: dismissed)
+    std::vector<std::pair<juce::PopupMenu, MenuAnchor>> menus;
     juce::String instrument, styleText = "Pop", promptText;
     double shift = 0.0, stretchFactor = 1.0;
 

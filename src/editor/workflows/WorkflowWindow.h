@@ -61,6 +61,20 @@ public:
     /** Asks `text` on the confirmation overlay; `action` runs when `buttonText` is pressed. */
     virtual void confirm (const juce::String& text, std::function<void()> action, const juce::String& buttonText) = 0;
 
+    /** Where a workflow's pop-up menu opens. */
+    enum class MenuAnchor { partLabel, transposeButton };
+
+    /** Shows `menu` in the window's look below `anchor`; `chosen` gets the item id (0 when
+        dismissed) and runs only while the window is open.
+    */
+    virtual void showMenu (juce::PopupMenu menu, MenuAnchor anchor, std::function<void (int)> chosen) = 0;
+
+    /** Draws the eye to the record button (nothing usable recorded). */
+    virtual void flashRecordButton() = 0;
+
+    /** Draws the eye to the instruments card (no instrument chosen). */
+    virtual void pulseInstruments() = 0;
+
     virtual CaptchaOverlay& captcha() = 0;
     virtual AlignPromptOverlay& alignPrompt() = 0;
 
