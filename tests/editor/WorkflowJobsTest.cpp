@@ -22,8 +22,10 @@ public:
     void measure (const juce::File& file, int httpStatus = 0)
     {
         startJob (live.busy.stemBusy,
-                  [this, file, httpStatus, go = go] (ond::JobRunner::Context& job) -> ond::JobRunner::Completion
+                  [this, file, httpStatus, go = go, ring = live.rings.stem] (ond::JobRunner::Context& job) -> ond::JobRunner::Completion
                   {
+                      ring->store (0.5f); // progress, shared with the window's timer
+
                       while (! go->wait (20))
                           if (! job.active())
                               return {};
@@ -96,7 +98,7 @@ TEST (WorkflowJobs, AWorkflowRunsItsJobThroughTheFakeWindow)
 
         EXPECT_TRUE (b.live.busy.stemBusy);
         EXPECT_GE (b.window.gatingRefreshes, 1);
-        pump (100);
+        ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return b.live.rings.stem->load() > 0.0f; }));
         EXPECT_EQ (b.flow.completions, 0) << "the job waits for go";
 
         b.flow.go->signal();
