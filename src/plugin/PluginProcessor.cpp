@@ -216,13 +216,11 @@ void OndalureAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     projectDirty = false;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
-    {
-        finishStoppedTake();
+    // A take the host's transport has ended is closed first, so its whole file is saved.
+    finishStoppedTake();
 
-        if (onBeforeSave)
-            onBeforeSave();
-    }
+    if (onBeforeSave && juce::MessageManager::existsAndIsCurrentThread())
+        onBeforeSave();
 
     keepPartRecordingCurrent();
     ond::writeProjectState (destData, instanceId, currentPartIdx, parts, instanceDir());

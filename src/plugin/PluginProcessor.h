@@ -109,7 +109,9 @@ public:
     /** Points the recording thumbnail at `recordingFile` when that is an existing file. */
     void loadRecordThumbFromFile();
 
-    /** Closes a take that the host's transport or a failed disk write has ended, if any. */
+    /** Closes a take that the host's transport or a failed disk write has ended, if any.
+        Any thread: closing is safe against the message thread's own stop.
+    */
     void finishStoppedTake();
 
     //==============================================================================
