@@ -202,6 +202,19 @@ void OpenWindow::click (int x, int y, int settleMs)
     runHostFor (settleMs);
 }
 
+bool OpenWindow::clickRecordUntil (std::function<bool()> done)
+{
+    for (int i = 0; i < 5; ++i)
+    {
+        clickRecord();
+
+        if (runHostUntil (done, 2000))
+            return true;
+    }
+
+    return false;
+}
+
 juce::Image OpenWindow::grab (juce::Rectangle<int> area)
 {
     juce::Image image (juce::Image::RGB, area.getWidth(), area.getHeight(), true);

@@ -72,6 +72,11 @@ public:
     /** Clicks the Record button. */
     void clickRecord() { click (656, 274); }
 
+    /** Clicks the Record button until `done` holds (a click that lands while the window is
+        still signing in does nothing); false after five tries.
+    */
+    bool clickRecordUntil (std::function<bool()> done);
+
     /** The pixels of the window's area `area` as the screen shows them. */
     juce::Image grab (juce::Rectangle<int> area);
 

@@ -147,8 +147,7 @@ TEST_F (HostTake, RecordedWithTheWindowOpenItSurvivesSavesDuringAndAfterTheTake)
         Session session;
         ASSERT_NE (session.plugin, nullptr);
         OpenWindow window (*session.plugin);
-        window.clickRecord();
-        ASSERT_TRUE (runHostUntil ([&] { return take().existsAsFile(); }, 3000)) << "Record armed a take";
+        ASSERT_TRUE (window.clickRecordUntil ([] { return take().existsAsFile(); })) << "Record armed a take";
 
         session.audio->play (12.0, 2.0);
 
@@ -179,8 +178,7 @@ TEST_F (HostTake, TheWindowClosedBeforeTheSave)
 
         {
             OpenWindow window (*session.plugin);
-            window.clickRecord();
-            ASSERT_TRUE (runHostUntil ([&] { return take().existsAsFile(); }, 3000));
+            ASSERT_TRUE (window.clickRecordUntil ([] { return take().existsAsFile(); }));
             session.audio->play (5.0, 3.0);
             session.audio->stop();
         }
@@ -203,8 +201,7 @@ TEST_F (HostTake, TheWindowClosedAfterArmingBeforeTheTransportStarts)
 
         {
             OpenWindow window (*session.plugin);
-            window.clickRecord();
-            ASSERT_TRUE (runHostUntil ([&] { return take().existsAsFile(); }, 3000));
+            ASSERT_TRUE (window.clickRecordUntil ([] { return take().existsAsFile(); }));
         }
 
         session.audio->play (30.0, 3.0);
@@ -255,9 +252,8 @@ TEST_F (HostTake, TwoInstancesRestoredFromOneStateKeepTheirFilesApart)
             before.add (f.getFullPathName() + " " + juce::String (bytesOf (f).toBase64Encoding().hashCode64()));
 
         OpenWindow window (*recorder->plugin);
-        window.clickRecord();
         const auto take = folder.getChildFile ("recording_p0.ogg");
-        ASSERT_TRUE (runHostUntil ([&] { return take.existsAsFile(); }, 3000));
+        ASSERT_TRUE (window.clickRecordUntil ([&] { return take.existsAsFile(); }));
         recorder->audio->play (50.0, 2.0);
         recorder->audio->stop();
         expectTakeIn (recorder->save(), take);
@@ -273,12 +269,20 @@ TEST_F (HostTake, TwoInstancesRestoredFromOneStateKeepTheirFilesApart)
 
 TEST_F (HostTake, ATakeTheEncoderOrTheFolderRefusesLocksNothing)
 {
+    // The press was taken: the part names its take file, which holds nothing.
+    auto pressTaken = [] (Session& s)
+    {
+        auto root = juce::parseXML (pluginStateIn (s.save()).xml);
+        auto* part = root->getChildByName ("Parts")->getChildByName ("Part");
+        return part->getStringAttribute ("recordingFile").endsWith ("recording_p0.ogg") && part->getIntAttribute ("hasRec") == 0;
+    };
+
     {
         // 384 kHz: the Ogg Vorbis encoder refuses the rate, nothing is armed.
         Session session (384000.0);
         ASSERT_NE (session.plugin, nullptr);
         OpenWindow window (*session.plugin);
-        window.clickRecord();
+        ASSERT_TRUE (window.clickRecordUntil ([&] { return pressTaken (session); }));
         session.audio->play (0.0, 1.0);
         session.audio->stop();
         EXPECT_FALSE (take().exists());
@@ -294,15 +298,14 @@ TEST_F (HostTake, ATakeTheEncoderOrTheFolderRefusesLocksNothing)
         Session session;
         ASSERT_NE (session.plugin, nullptr);
         OpenWindow window (*session.plugin);
-        window.clickRecord();
+        ASSERT_TRUE (window.clickRecordUntil ([&] { return pressTaken (session); }));
         session.audio->play (0.0, 1.0);
         session.audio->stop();
         EXPECT_EQ (pluginStateIn (session.save()).entries.size(), 0u);
 
-        // The folder is usable again: the next take at 48 kHz records.
+        // The folder is usable again: Record still works, the next take records.
         folder.deleteFile();
-        window.clickRecord();
-        ASSERT_TRUE (runHostUntil ([&] { return take().existsAsFile(); }, 3000)) << "Record still works";
+        ASSERT_TRUE (window.clickRecordUntil ([] { return take().existsAsFile(); })) << "Record still works";
         session.audio->play (2.0, 2.0);
         session.audio->stop();
         expectTakeIn (session.save(), take());
