@@ -16,8 +16,6 @@ void OndalureAudioProcessorEditor::toggleGen (int) {}
 void OndalureAudioProcessorEditor::onTranspose() {}
 void OndalureAudioProcessorEditor::exportStem() {}
 juce::File OndalureAudioProcessorEditor::dragOutFile() { return {}; }
-void OndalureAudioProcessorEditor::saveLiveStateInto (OndalureAudioProcessor::UiSession&) {}
-void OndalureAudioProcessorEditor::loadLiveStateFrom (const OndalureAudioProcessor::UiSession&) {}
 void OndalureAudioProcessorEditor::alignPromptChosen (bool) {}
 
 void OndalureAudioProcessorEditor::updatePartLabel()

@@ -33,7 +33,8 @@
     painting), EditorStatus.cpp (status line and header indicators), EditorGating.cpp (step
     gating and selection colours), EditorTimer.cpp (the tick), EditorOutOfCredits.cpp (the
     out-of-credit prompt), EditorAccount.cpp (sign-in, account display, header menu and about
-    panel) and EditorWorkflows.cpp (the entry points that the workflows fill).
+    panel), EditorLiveState.cpp (the copy between live state and the part's record) and
+    EditorWorkflows.cpp (the entry points that the workflows fill).
 */
 class OndalureAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      private juce::Timer
@@ -120,8 +121,13 @@ public:
     void onTranspose();
     void exportStem();
     juce::File dragOutFile();
-    void saveLiveStateInto (OndalureAudioProcessor::UiSession&);
-    void loadLiveStateFrom (const OndalureAudioProcessor::UiSession&);
+
+    /** Snapshot of the live state into `s` (EditorLiveState.cpp). */
+    void saveLiveStateInto (OndalureAudioProcessor::UiSession& s);
+
+    /** Makes `s` the live state (EditorLiveState.cpp). */
+    void loadLiveStateFrom (const OndalureAudioProcessor::UiSession& s);
+
     void alignPromptChosen (bool autoAlign);
     void loginSubmitted (const juce::String& email, const juce::String& password);
     void startBrowserSignIn();
@@ -239,6 +245,12 @@ private:
     void waveformSeek (int side, double seconds);
     void instrumentChanged();
     void recordPressed();
+
+    // Steps of the live-state copy (EditorLiveState.cpp)
+    void savePreviewButtonsInto (OndalureAudioProcessor::UiSession&) const;
+    void loadPreviewButtonsFrom (const OndalureAudioProcessor::UiSession&);
+    void saveChoicesInto (OndalureAudioProcessor::UiSession&) const;
+    void loadChoicesFrom (const OndalureAudioProcessor::UiSession&);
 
     /** Clear visible exactly while not in sync; Shift and Stretch exactly while in sync. */
     void showSyncControls();
