@@ -1,0 +1,114 @@
+// The stems workflow in the real window, against the local service and a hostile stem server.
+
+#include "ScriptedPeer.h"
+#include "StemsTestSupport.h"
+#include "TestCipher.h"
+#include "TestEnvironment.h"
+#include "account/AccountTestSupport.h"
+#include "editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A processor signed in to the local service and its real window, Bass chosen. */
+class StemsWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ondtest::clearSettings();
+        ASSERT_TRUE (service.start());
+        ASSERT_TRUE (ondtest::signInToLocalService (processor, service));
+        editor = std::make_unique<OndalureAudioProcessorEditor> (processor);
+        editor->instrumentToggles[5]->setToggleState (true, juce::sendNotificationSync);   // Bass
+        ASSERT_EQ (editor->selectedInstrument(), "Bass");
+    }
+
+    void TearDown() override
+    {
+        editor.reset();
+        ondtest::clearSettings();
+    }
+
+    bool waitFor (std::function<bool()> done, int timeoutMs = 60000)
+    {
+        return ondtest::runMessageLoopUntil (std::move (done), timeoutMs);
+    }
+
+    ondtest::LocalService service;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
+    std::unique_ptr<OndalureAudioProcessorEditor> editor;
+};
+} // namespace
+
+TEST_F (StemsWindowTest, DeliveredVersionPlaysAndTheUpgradeAsksWithTheAccountsCost)
+{
+    auto& live = editor->live;
+    ASSERT_TRUE (ondtest::deliverVersions (processor, live));
+
+    editor->stemsFlow.playProcessVersion (0, true);
+    EXPECT_EQ (editor->statusLabel.getTooltip(), "Separating stems");
+    ASSERT_TRUE (waitFor ([&] { return ! live.busy.stemBusy; }));
+    EXPECT_EQ (editor->statusLabel.getTooltip(), "Ready - playing Bass");
+    EXPECT_TRUE (juce::File (live.stemCacheMap["0|L|Bass"]).existsAsFile());
+
+    editor->stemsFlow.playProcessVersion (1, false);
+    ASSERT_TRUE (waitFor ([&] { return ! live.busy.versionPreparing[1]; }));
+    EXPECT_EQ (editor->statusLabel.getTooltip(), "Version 2 ready - click to compare");
+
+    // The Max upgrade of the shown stem is confirmed first, with the price the account reports.
+    live.genSource = 3;
+    live.loadedStemVersion = 0;
+    live.loadedStemFile = juce::File (live.stemCacheMap["0|L|Bass"]);
+    editor->upgradeButton.onClick();
+    ASSERT_TRUE (editor->confirmOverlay.isVisible());
+    EXPECT_EQ (editor->confirmOverlay.message, "Upgrading to Max sound quality will use "
+                                               + juce::String (processor.getAuthInfo().costStemSuno) + " credits. Continue?");
+    editor->confirmOverlay.cancelButton.triggerClick();
+    ondtest::runMessageLoopUntil ([] { return false; }, 200);
+    EXPECT_FALSE (editor->confirmOverlay.isVisible());
+    EXPECT_FALSE (live.busy.stemBusy) << "nothing is bought without the confirmation";
+}
+
+TEST (StemsWindowHostile, AStemServerThatSendsNoUsableStemShowsAnError)
+{
+    ondtest::clearSettings();
+    const juce::String token = "tok-session";
+    ondtest::ScriptedPeer peer;
+    const std::string account = R"("email": "a@b.c", "tier": "max", "limits": {"instruments": ["Bass"], "suno_stem": true})";
+    peer.reply ("/api/auth/login", 200, R"({"ok": true, "session_token": "tok-session", )" + account + "}");
+    peer.reply ("/api/auth/heartbeat", 200, R"({"ok": true, )" + account + "}");
+    const auto enc = ondtest::encryptEndpoint (R"({"url": ")" + peer.url() + R"(", "endpoint_kind": "stem"})", token);
+    peer.reply ("/api/job/authorize", 200, (R"({"ok": true, "job_token": "jt", "cost": 0, "endpoint_enc": ")" + enc + "\"}").toStdString());
+    peer.reply ("/health", 200, "ok", "text/plain");
+    peer.reply ("/status/sj", 200, R"({"state": "done", "stems_ready": ["../../bass"]})");
+    peer.reply ("/download/sj/../../bass", 200, "tiny", "audio/wav");
+
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
+    ondtest::useAccountService (processor, peer.url());
+    auto signedIn = std::make_shared<std::optional<bool>>();
+    processor.login ("a@b.c", "pw", [signedIn] (bool ok, const juce::String&) { *signedIn = ok; });
+    ondtest::runMessageLoopUntil ([signedIn] { return signedIn->has_value(); }, 15000);
+    ondtest::settle (processor);
+    ASSERT_TRUE (signedIn->value_or (false));
+
+    auto editor = std::make_unique<OndalureAudioProcessorEditor> (processor);
+    editor->instrumentToggles[5]->setToggleState (true, juce::sendNotificationSync);
+    auto& live = editor->live;
+    live.generatedVersions.add ("c0");
+    live.genIds.add ("c0");
+    live.generationClips = juce::JSON::parse (R"([{"version": 0, "stem_job_id": "sj", "regionStart": 1, "regionEnd": 5}])");
+
+    editor->stemsFlow.playProcessVersion (0, true);
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! live.busy.stemBusy; }, 30000));
+    EXPECT_EQ (editor->statusLabel.getText(), "ERROR");
+    EXPECT_EQ (editor->statusLabel.getTooltip(), "Bass not available");
+    const auto stems = processor.instanceDir().getChildFile ("p0/stems");
+
+    for (const auto& f : processor.instanceDir().findChildFiles (juce::File::findFiles, true))
+        EXPECT_TRUE (f.isAChildOf (stems)) << f.getFullPathName();
+
+    editor.reset();
+    ondtest::clearSettings();
+}
