@@ -23,4 +23,9 @@ juce::File safeChildFile (const juce::File& folder, const juce::String& serverNa
 {
     return folder.getChildFile (safeFileName (serverName));
 }
+
+bool liesInside (const juce::File& file, const juce::File& folder)
+{
+    return file != juce::File() && file.getParentDirectory() == folder && file.isAChildOf (folder);
+}
 } // namespace ond

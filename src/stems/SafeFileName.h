@@ -15,4 +15,8 @@ juce::String safeFileName (const juce::String& serverName);
     result always lies directly inside `folder`. Any thread.
 */
 juce::File safeChildFile (const juce::File& folder, const juce::String& serverName);
+/** True when `file` lies directly inside `folder`: only then may a download be written,
+    reused, deleted or moved there. Any thread.
+*/
+bool liesInside (const juce::File& file, const juce::File& folder);
 } // namespace ond

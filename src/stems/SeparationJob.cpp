@@ -23,17 +23,7 @@ StemJobPlan separationPlan (int pollLimit)
     return plan;
 }
 
-bool usable (const juce::File& file)
-{
-    return file.existsAsFile() && file.getSize() > kUsableBytes;
-}
-} // namespace
-
-SeparationJob::InstrPlan SeparationJob::InstrPlan::forInstrument (const juce::String& instrument)
-{
-    return { instrumentToStem (instrument), separationCandidates (instrument) };
-}
-
+/** Raises `ring` to `value` unless it is already higher. */
 void raiseRing (const std::shared_ptr<std::atomic<float>>& ring, float value)
 {
     if (ring == nullptr)
@@ -46,9 +36,15 @@ void raiseRing (const std::shared_ptr<std::atomic<float>>& ring, float value)
     }
 }
 
-bool liesInside (const juce::File& file, const juce::File& folder)
+bool usable (const juce::File& file)
 {
-    return file != juce::File() && file.getParentDirectory() == folder && file.isAChildOf (folder);
+    return file.existsAsFile() && file.getSize() > kUsableBytes;
+}
+} // namespace
+
+SeparationJob::InstrPlan SeparationJob::InstrPlan::forInstrument (const juce::String& instrument)
+{
+    return { instrumentToStem (instrument), separationCandidates (instrument) };
 }
 
 juce::File SeparationJob::stemFile (const juce::File& stemsFolder, int slot, const juce::String& jobId, const juce::String& name)

@@ -63,10 +63,4 @@ public:
     */
     static juce::File stemFile (const juce::File& stemsFolder, int slot, const juce::String& jobId, const juce::String& name);
 };
-
-/** Raises `ring` to `value` unless it is already higher. Any thread. */
-void raiseRing (const std::shared_ptr<std::atomic<float>>& ring, float value);
-
-/** True when `file` lies directly inside `folder` (so it may be written, reused or deleted). */
-bool liesInside (const juce::File& file, const juce::File& folder);
 } // namespace ond

@@ -1,7 +1,6 @@
 #include "SunoStemJob.h"
 
 #include "stems/SafeFileName.h"
-#include "stems/SeparationJob.h"
 
 namespace ond
 {

@@ -27,3 +27,19 @@ TEST (SafeFileName, ServerNamesNeverLeaveTheirFolder)
         EXPECT_EQ (child.getParentDirectory(), folder) << c.given;
     }
 }
+
+TEST (SafeFileName, OnlyDirectChildrenLieInsideTheFolder)
+{
+    const auto folder = juce::File::createTempFile ("stems");
+    const struct { juce::File file; bool inside; } cases[] = {
+        { folder.getChildFile ("bass.wav"), true },
+        { folder.getChildFile ("sub/bass.wav"), false },
+        { folder, false },
+        { folder.getSiblingFile (folder.getFileName() + "2").getChildFile ("bass.wav"), false },
+        { folder.getParentDirectory().getChildFile ("bass.wav"), false },
+        { juce::File(), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (ond::liesInside (c.file, folder), c.inside) << c.file.getFullPathName();
+}
