@@ -306,3 +306,14 @@ TEST_F (GenerationJobs, ClosedWindowEndsTheJobQuietlyAndWithdrawsIt)
     EXPECT_EQ (result.end, End::quiet);
     EXPECT_EQ (peer.availableCredits(), before);
 }
+
+TEST_F (GenerationJobs, SubmissionWithoutAnswerIsSentAgain)
+{
+    // The stem server holds the first submission open without answering: the request times
+    // out (30 s without a byte), is sent again and the check goes through.
+    peer.arm ("vocal_probe", "no_answer");
+    const auto check = ond::VocalJobs::check (peer.host, guard, take (SynthTakes::Content::band, 20.0), probe, nullptr);
+
+    EXPECT_EQ (check.end, End::done) << check.error;
+    EXPECT_TRUE (peer.host.authConfirmed.load()) << "the second attempt reached the server";
+}
