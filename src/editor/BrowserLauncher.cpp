@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <mutex>
 #include <string>
 #include <sys/wait.h>
@@ -18,6 +19,18 @@ BrowserLauncher::Opener currentOpener()
 {
     const std::lock_guard<std::mutex> lock (openerLock);
     return customOpener;
+}
+
+/** Marks every descriptor above stderr close-on-exec, so that the started program inherits
+    none of the host's files and sockets (the sign-in listener among them). Only
+    async-signal-safe calls: it runs between fork() and exec(). */
+void closeOnExecAboveStderr (long highestDescriptor)
+{
+    if (close_range (3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+
+    for (long fd = 3; fd < highestDescriptor; ++fd)
+        fcntl ((int) fd, F_SETFD, FD_CLOEXEC);
 }
 } // namespace
 
@@ -63,6 +76,7 @@ bool BrowserLauncher::start (const char* program, const juce::String& url)
     // may follow it in a multi-threaded host.
     std::string name (program), address (url.toStdString());
     char* const argv[] = { name.data(), address.data(), nullptr };
+    const auto highestDescriptor = sysconf (_SC_OPEN_MAX);
 
     // The grandchild reports a failed exec through this pipe; a successful exec closes
     // it (close-on-exec), so an empty read means the program is running.
@@ -90,6 +104,7 @@ bool BrowserLauncher::start (const char* program, const juce::String& url)
 
         if (grandchild == 0)
         {
+            closeOnExecAboveStderr (highestDescriptor);
             execvp (argv[0], argv);
             const int error = errno;
             [[maybe_unused]] const auto written = ::write (report[1], &error, sizeof (error));

@@ -9,10 +9,11 @@ namespace ond
 /** Opens web pages (sign-in, account, pricing, download) in the user's default browser.
 
     In production the page goes to `xdg-open`, which picks the desktop's browser or
-    honours $BROWSER (the captcha page prefers Chrome or Chromium). The address is passed as one argument of a directly executed
-    program, never through a shell, and only http and https addresses are handed over:
+    honours $BROWSER (the captcha page prefers Chrome or Chromium). The address is passed
+    as one argument of a directly executed program, never through a shell, and only http and https addresses are handed over:
     website addresses come from the remote configuration, which the plug-in does not
-    control. Tests replace the opener with setOpener().
+    control. The program inherits no descriptor of the host beyond stdin, stdout and
+    stderr. Tests replace the opener with setOpener().
 */
 class BrowserLauncher
 {

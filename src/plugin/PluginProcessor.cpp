@@ -75,12 +75,17 @@ void OndalureAudioProcessor::readSettings()
 //==============================================================================
 void OndalureAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
-    sampleRate = newSampleRate;
+    if (sampleRate.exchange (newSampleRate) != newSampleRate)
+        redecodeDawStems();
+
     recPlayer.prepare (newSampleRate, maximumBlockSize);
     genPlayer.prepare (newSampleRate, maximumBlockSize);
 
-    if (mixBuffer.getNumChannels() != 2 || mixBuffer.getNumSamples() != maximumBlockSize)
-        mixBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
+    // The preview is rendered in stereo pieces of the players' block size, whatever the bus
+    // layout and however long the host's blocks are (hosts send longer ones than they
+    // announce): the audio callback then never needs more memory than this.
+    if (mixBuffer.getNumChannels() != 2 || mixBuffer.getNumSamples() != recPlayer.blockSize)
+        mixBuffer.setSize (2, recPlayer.blockSize);
 
     if (! isTimerRunning())
         startTimer (3000);
@@ -177,24 +182,32 @@ void OndalureAudioProcessor::trackRecording (const juce::AudioBuffer<float>& buf
 
 void OndalureAudioProcessor::renderPreview (juce::AudioBuffer<float>& buffer)
 {
+    const auto pieceLength = mixBuffer.getNumSamples();
+
+    if (pieceLength == 0) // not prepared yet
+        return;
+
     if (! buffer.hasBeenCleared())
         buffer.clear();
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    for (auto* player : { &recPlayer, &genPlayer })
+    for (int start = 0; start < numSamples; start += pieceLength)
     {
-        mixBuffer.setSize (numChannels, numSamples, false, false, true);
-        mixBuffer.clear();
-        player->mixer.getNextAudioBlock (juce::AudioSourceChannelInfo (mixBuffer));
+        const auto length = juce::jmin (pieceLength, numSamples - start);
 
-        const auto gain = player->gain.load();
-        if (gain != 1.0f)
-            mixBuffer.applyGain (gain);
+        for (auto* player : { &recPlayer, &genPlayer })
+        {
+            mixBuffer.clear();
+            player->mixer.getNextAudioBlock (juce::AudioSourceChannelInfo (&mixBuffer, 0, length));
 
-        for (int ch = 0; ch < numChannels; ++ch)
-            buffer.addFrom (ch, 0, mixBuffer, ch, 0, numSamples);
+            // A mono output takes the left channel, as a mono render would; wider ones hear
+            // the preview on their first two channels.
+            const auto gain = player->gain.load();
+            for (int ch = 0; ch < juce::jmin (numChannels, 2); ++ch)
+                buffer.addFrom (ch, start, mixBuffer, ch, 0, length, gain);
+        }
     }
 }
 
@@ -232,6 +245,9 @@ void OndalureAudioProcessor::setStateInformation (const void* data, int sizeInBy
         parts = std::move (restored);
 
     currentPartIdx = juce::jlimit (0, (int) parts.size() - 1, reader.currentPartIdx());
+
+    // The host may play the project without ever opening the window.
+    rebuildDawStems();
 
     juce::MessageManager::callAsync ([this, flag = alive]
     {

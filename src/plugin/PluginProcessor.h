@@ -6,6 +6,7 @@
 #include "account/ServiceAddresses.h"
 #include "plugin/AudioRecorder.h"
 #include "plugin/DawStemSlot.h"
+#include "plugin/PreviewFollower.h"
 #include "plugin/ThumbnailFeed.h"
 #include "plugin/UiSession.h"
 #include "playback/StemPlayer.h"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -118,7 +120,8 @@ public:
     /** Removes part `partIndex`'s slot; decodes still running are dropped. */
     void clearDawStem (int partIndex);
 
-    /** Frees every slot and queues a decode for each part with an aligned or adjusted stem. */
+    /** Frees every slot and queues a decode for each part with an aligned or adjusted stem.
+        Also run after a restore. */
     void rebuildDawStems();
 
     /** Switches host-synced playback ("Sync DAW playback") and stores it as the "dawSync" setting. */
@@ -215,7 +218,7 @@ public:
 
     std::atomic<double> sampleRate { 44100.0 };
     juce::CriticalSection thumbLock;
-    std::atomic<bool> previewPlaying { false };
+    std::atomic<bool> previewPlaying { false }; ///< set when a preview starts; cleared once neither player plays
     bool recPlaybackLoaded = false;
 
 private:
@@ -247,13 +250,17 @@ private:
     void readSettings();
     void trackRecording (const juce::AudioBuffer<float>&, bool moving, double seconds, double ppq, int numerator);
     void openTake();
+    void redecodeDawStems();
+
+    ond::PreviewFollower previewFollower { previewPlaying, recPlayer, genPlayer };
 
     /** Carries the take's blocks from the audio thread into recThumb on the recorder's thread. */
     ond::ThumbnailFeed thumbFeed { recThumb, thumbLock, thumbSamples, recorder.backgroundThread };
 
     const juce::URL configPage;
     juce::String trackName;
-    std::atomic<juce::int64> dawStemGeneration { 0 }; ///< counts clears and rebuilds
+    std::map<int, ond::DawStemRequest> dawStemRequests; ///< per part; guarded by dawStemLock
+    juce::int64 dawStemTickets = 0;                     ///< the last ticket handed out; guarded by dawStemLock
     double lastPpq = -1e12;   // audio thread only
     int idleBlocks = 0;       // audio thread only
     juce::AudioBuffer<float> mixBuffer;
