@@ -23,10 +23,13 @@ double OndalureAudioProcessorEditor::readPosition (const ond::StemPlayer& player
 
 void OndalureAudioProcessorEditor::recordPressed()
 {
-    link->pressRecord();
+    const auto refusal = link->pressRecord();
 
     recWave.position = 0.0;
     recWave.repaint();
+
+    if (refusal.isNotEmpty())
+        setStatus (refusal, false);
 }
 
 void OndalureAudioProcessorEditor::playPause()
@@ -114,11 +117,11 @@ void OndalureAudioProcessorEditor::instrumentChanged()
         showSyncControls();
     }
 
-    alignedStemFile.clear();
+    live.alignedStemFile.clear();
 
-    if (genSource == 3)
+    if (live.genSource == 3)
     {
-        genSource = 0;
+        live.genSource = 0;
 
         if (p.playSource != 0)
         {
