@@ -43,6 +43,7 @@ protected:
         processor.recordingFile = ondtest::SynthTakes::write (processor.partRecordingFile (0),
                                                               ondtest::SynthTakes::Content::band, 25.0);
         link->seconds = 25.0;
+        link->loadRecordThumbFromFile();
         editor->instrumentToggles[1]->setToggleState (true, juce::sendNotificationSync);
 
         ond::BrowserLauncher::setOpener ([this] (const juce::String& url)
