@@ -62,7 +62,7 @@ bool OndalureAudioProcessorEditor::versionUsable (int slot) const
 
     const auto prefix = juce::String (slot) + "|L|";
     return hasFileWithPrefix (stemCacheMap, prefix, [] (const juce::String& path) { return path; })
-           || hasFileWithPrefix (alignCache, prefix, [] (const AlignState& s) { return s.aligned; });
+           || hasFileWithPrefix (alignCache, prefix, [] (const ond::AlignState& s) { return s.aligned; });
 }
 
 void OndalureAudioProcessorEditor::refreshSelectionVisuals()

@@ -175,7 +175,7 @@ void OndalureAudioProcessorEditor::wireCallbacks()
     useVersion2Button.onClick = [this] { toggleGen (1); };
     transposeButton.onClick = [this] { onTranspose(); };
     dragOutButton.onClick = [this] { exportStem(); };
-    dragOutButton.fileProvider = [this] { return dragOutFile(); };
+    dragOutButton.getFileToDrag = [this] { return dragOutFile(); };
 }
 
 void OndalureAudioProcessorEditor::buildCards()

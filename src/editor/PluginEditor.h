@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AboutOverlay.h"
-#include "AlignState.h"
+#include "align/AlignCache.h"
 #include "AlignPromptOverlay.h"
 #include "CaptchaOverlay.h"
 #include "ClickLabel.h"
@@ -203,7 +203,7 @@ public:
     double alignStartSec = 0.0, alignLenSec = 0.0, alignLeadSilence = 0.0;
     double verRegionStart[2] { -1.0, -1.0 }, verRegionEnd[2] { -1.0, -1.0 }, verLeadSilence[2] {};
     bool verFellBack[2] {};
-    std::map<juce::String, AlignState> alignCache;
+    ond::AlignCache alignCache;
     std::atomic<bool> captchaCancelled { false };
     bool signedIn = false; ///< the account state last applied by updateAuthUI
 
