@@ -1,5 +1,5 @@
 // ondalure-bench-align: times AudioAligner::align against decoding its two inputs alone,
-// aligning a loaded stem and cutting it (StemAlignment) against decoding take and stem and
+// aligning a loaded stem and cutting it (StemAlignJob) against decoding take and stem and
 // writing the cut, and AudioAligner::renderAdjusted against sox's and rubberband's time
 // stretch, each as a child process, on synthetic music written for the run; and the start of a
 // drag (DragOffer) against copying the file it offers. Prints processor and wall times, their
@@ -13,7 +13,7 @@
 
 #include "align/AudioAligner.h"
 #include "align/DragOffer.h"
-#include "align/StemAlignment.h"
+#include "align/StemAlignJob.h"
 #include "align/StemRender.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -132,7 +132,7 @@ int decodeAndWrite (const juce::File& take, const juce::File& stem, const juce::
 
 int alignStem (const juce::File& take, const juce::File& version, const juce::File& stem, const juce::File& out)
 {
-    ond::StemAlignment a;
+    ond::StemAlignJob a;
     a.recording = take;
     a.version = version;
     a.stem = stem;
@@ -239,7 +239,7 @@ int runBench()
     const auto baseline = ondbench::medianRun ({ self, "decodewrite", path (rec), path (stem), path (cut) }, repeats);
     const auto aligned = ondbench::medianRun ({ self, "alignstem", path (rec), path (gen), path (stem), path (cut) }, repeats);
     printRun ("decode take+stem, write cut", baseline);
-    printRun ("StemAlignment::run", aligned);
+    printRun ("StemAlignJob::run", aligned);
     std::printf ("  align stem / decode+write = %.2fx cpu, %.2fx wall (target at most 1.5x)\n\n",
                  aligned.cpuSeconds / baseline.cpuSeconds, aligned.seconds / baseline.seconds);
 

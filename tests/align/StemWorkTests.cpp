@@ -1,6 +1,6 @@
 #include "AlignFixtures.h"
 
-#include "align/StemAlignment.h"
+#include "align/StemAlignJob.h"
 #include "align/StemRender.h"
 
 #include <gtest/gtest.h>
@@ -33,9 +33,9 @@ struct TakeAndVersion
         version = writeWav (dir.getChildFile ("version.wav"), mix, rate, 16);
     }
 
-    StemAlignment alignment() const
+    StemAlignJob alignment() const
     {
-        StemAlignment a;
+        StemAlignJob a;
         a.recording = take;
         a.version = version;
         a.stem = version;
@@ -44,7 +44,7 @@ struct TakeAndVersion
     }
 };
 
-TEST (StemAlignment, PlacesTheStemWithinOneHopAndCutsIt)
+TEST (StemAlignJob, PlacesTheStemWithinOneHopAndCutsIt)
 {
     TakeAndVersion t;
     const auto o = t.alignment().run();
@@ -54,14 +54,14 @@ TEST (StemAlignment, PlacesTheStemWithinOneHopAndCutsIt)
     // Sample 0 of the cut plays with sample 0 of the take: what counts is the offset between them.
     EXPECT_NEAR (o.result.genStartSec - o.result.recLeadSec, TakeAndVersion::introSec - TakeAndVersion::leadSec, hop);
     EXPECT_NEAR (o.result.recLeadSec, TakeAndVersion::leadSec, 4096 / rate) << "within one analysis frame of the onset";
-    EXPECT_GE (o.result.confidence, StemAlignment::minConfidence);
+    EXPECT_GE (o.result.confidence, StemAlignJob::minConfidence);
 
     const auto cut = readAudio (t.alignment().out);
     const auto expected = (o.result.recLeadSec + o.result.genEndSec - o.result.genStartSec) * rate;
     EXPECT_NEAR (cut.getNumSamples(), expected, 2.0);
 }
 
-TEST (StemAlignment, AKnownRegionIsCutWithoutAnalysis)
+TEST (StemAlignJob, AKnownRegionIsCutWithoutAnalysis)
 {
     TakeAndVersion t;
     auto a = t.alignment();

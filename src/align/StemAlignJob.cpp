@@ -1,4 +1,4 @@
-#include "StemAlignment.h"
+#include "StemAlignJob.h"
 
 namespace ond
 {
@@ -17,7 +17,7 @@ bool trim (const juce::File& stem, double start, double end, const juce::File& o
 }
 } // namespace
 
-StemAlignment::Outcome StemAlignment::run() const
+StemAlignJob::Outcome StemAlignJob::run() const
 {
     Outcome o;
 

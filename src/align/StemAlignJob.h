@@ -7,7 +7,7 @@ namespace ond
 /** Places a Max-quality stem on the take and cuts it: the worker half of aligning a loaded stem.
     A plain value holding copies of everything the worker needs.
 */
-struct StemAlignment
+struct StemAlignJob
 {
     /** The lowest aligner confidence that is cut and shown. */
     static constexpr double minConfidence = 0.45;
