@@ -53,7 +53,7 @@ void OndalureAudioProcessorEditor::updateAuthUI()
 
     if (! signedIn)
         setStatus ("Sign in to use Ondalure", false);
-    else if (! generateInFlight && ! stemBusy && ! statusIsError)
+    else if (! live.busy.generateInFlight && ! live.busy.stemBusy && ! statusIsError)
         setStatus (account.tierLabel + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "))
                        + juce::String (account.availableCredits) + " credits", true);
 

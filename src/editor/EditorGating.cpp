@@ -33,7 +33,7 @@ void OndalureAudioProcessorEditor::updateFlowGating()
 {
     const bool loggedIn = processor.loggedIn;
     const bool confirmed = processor.authConfirmed;
-    const bool busy = isBusy();
+    const bool busy = live.busy.blocksSteps();
     const bool ready = stemReady();
     const auto account = link->getAccount();
 
@@ -54,29 +54,29 @@ void OndalureAudioProcessorEditor::updateFlowGating()
 
 bool OndalureAudioProcessorEditor::versionUsable (int slot) const
 {
-    if (slot < 0 || slot >= (int) std::size (versionReady))
+    if (slot < 0 || slot >= (int) std::size (live.versionReady))
         return false;
 
-    if (versionReady[slot])
+    if (live.versionReady[slot])
         return true;
 
     const auto prefix = juce::String (slot) + "|L|";
-    return hasFileWithPrefix (stemCacheMap, prefix, [] (const juce::String& path) { return path; })
-           || hasFileWithPrefix (alignCache, prefix, [] (const ond::AlignState& s) { return s.aligned; });
+    return hasFileWithPrefix (live.stemCacheMap, prefix, [] (const juce::String& path) { return path; })
+           || hasFileWithPrefix (live.alignCache, prefix, [] (const ond::AlignState& s) { return s.aligned; });
 }
 
 void OndalureAudioProcessorEditor::refreshSelectionVisuals()
 {
     const bool sync = processor.inSync;
     const bool genActive = ! sync && processor.playSource == 1;
-    const auto v = loadedStemVersion >= 0 ? loadedStemVersion : activeVersion;
+    const auto v = live.loadedStemVersion >= 0 ? live.loadedStemVersion : live.activeVersion;
 
-    setLook (useVersion1Button, sync && ! loadedFromSuno && v == 0);
-    setLook (useVersion2Button, sync && ! loadedFromSuno && v == 1);
-    setLook (upgradeButton, sync && loadedFromSuno);
+    setLook (useVersion1Button, sync && ! live.loadedFromSuno && v == 0);
+    setLook (useVersion2Button, sync && ! live.loadedFromSuno && v == 1);
+    setLook (upgradeButton, sync && live.loadedFromSuno);
     setLook (transposeButton, false);
 
-    const bool suno = loadedFromSuno && (sync || (genSource == 3 && genActive));
+    const bool suno = live.loadedFromSuno && (sync || (live.genSource == 3 && genActive));
     genWave.waveColour = suno ? juce::Colour (0xFFFFA64D) : ond::accent;
     genWave.previewColour = suno ? juce::Colour (0xFFE8741A) : juce::Colour (0xFF1F4FD6);
     genWave.repaint();

@@ -82,25 +82,25 @@ bool OndalureAudioProcessorEditor::upgradeStemAtHand (int v) const
 {
     const auto prefix = juce::String (v) + "|S|";
 
-    for (const auto& [key, path] : stemCacheMap)
+    for (const auto& [key, path] : live.stemCacheMap)
         if (key.startsWith (prefix) && path.isNotEmpty() && juce::File (path).existsAsFile())
             return true;
 
-    for (const auto& [key, state] : alignCache)
+    for (const auto& [key, state] : live.alignCache)
         if (key.startsWith (prefix) && state.aligned.isNotEmpty() && juce::File (state.aligned).existsAsFile())
             return true;
 
-    return genIds[v].isNotEmpty() && stemClips.contains (genIds[v]);
+    return live.genIds[v].isNotEmpty() && live.stemClips.contains (live.genIds[v]);
 }
 
 void OndalureAudioProcessorEditor::tickPulses()
 {
-    const bool pulse1 = versionReady[0] && ! versionSeen[0] && loadedStemVersion != 0 && useVersion1Button.isEnabled();
-    const bool pulse2 = versionReady[1] && ! versionSeen[1] && loadedStemVersion != 1 && useVersion2Button.isEnabled();
+    const bool pulse1 = live.versionReady[0] && ! live.versionSeen[0] && live.loadedStemVersion != 0 && useVersion1Button.isEnabled();
+    const bool pulse2 = live.versionReady[1] && ! live.versionSeen[1] && live.loadedStemVersion != 1 && useVersion2Button.isEnabled();
 
-    const auto v = loadedStemVersion >= 0 ? loadedStemVersion : activeVersion;
-    const bool pulseUpgrade = processor.inSync && ! loadedFromSuno && upgradeButton.isEnabled() && v >= 0
-                              && v < generatedVersions.size() && upgradeStemAtHand (v);
+    const auto v = live.loadedStemVersion >= 0 ? live.loadedStemVersion : live.activeVersion;
+    const bool pulseUpgrade = processor.inSync && ! live.loadedFromSuno && upgradeButton.isEnabled() && v >= 0
+                              && v < live.generatedVersions.size() && upgradeStemAtHand (v);
 
     const bool any = pulse1 || pulse2 || pulseUpgrade;
 
@@ -212,8 +212,8 @@ void OndalureAudioProcessorEditor::tickRings()
         }
     };
 
-    step (generateRing, generateRingTarget.load(), generateRingShown);
-    step (stemRing, stemRingTarget.load(), stemRingShown);
+    step (generateRing, live.rings.generate->load(), generateRingShown);
+    step (stemRing, live.rings.stem->load(), stemRingShown);
 
     if (visibilityChanged)
         layoutRings();
@@ -257,12 +257,12 @@ void OndalureAudioProcessorEditor::tickStatus (bool stalled)
 
     if (stalled && ! captchaShown)
         setStatus ("Enable Input Monitoring (I)", false);
-    else if (upgrading)
-        setStatus ("Upgrading...   " + elapsedSince (upgradeStartMs), true);
-    else if (generating && ! captchaShown)
-        setStatus ("Playing...   " + elapsedSince (generateStartMs), true);
-    else if (versionPreparing[0] || versionPreparing[1])
-        setStatus (versionPreparing[1] ? "Version 2 preparing..." : "Version 1 preparing...", true);
+    else if (live.busy.upgrading)
+        setStatus ("Upgrading...   " + elapsedSince (live.upgradeStartMs), true);
+    else if (live.busy.generating && ! captchaShown)
+        setStatus ("Playing...   " + elapsedSince (live.generateStartMs), true);
+    else if (live.busy.versionPreparing[0] || live.busy.versionPreparing[1])
+        setStatus (live.busy.versionPreparing[1] ? "Version 2 preparing..." : "Version 1 preparing...", true);
 }
 
 void OndalureAudioProcessorEditor::tickRecordingSafety()

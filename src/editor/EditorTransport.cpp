@@ -114,11 +114,11 @@ void OndalureAudioProcessorEditor::instrumentChanged()
         showSyncControls();
     }
 
-    alignedStemFile.clear();
+    live.alignedStemFile.clear();
 
-    if (genSource == 3)
+    if (live.genSource == 3)
     {
-        genSource = 0;
+        live.genSource = 0;
 
         if (p.playSource != 0)
         {

@@ -1,24 +1,7 @@
-// Entry points of the workflows that are built on the window: the header menu and sign-in,
-// parts navigation, generation, Max-quality stems, alignment, export and captcha. The window
-// wires its controls to these; each body comes with its workflow and until then does nothing.
+// What the workflows ask of the window (its side of ond::WorkflowWindow), and the copy of
+// the live state of the shown part into and out of the part's record.
 
 #include "PluginEditor.h"
-
-void OndalureAudioProcessorEditor::switchToPart (int) {}
-void OndalureAudioProcessorEditor::nextOrNewPart() {}
-void OndalureAudioProcessorEditor::showPartList() {}
-void OndalureAudioProcessorEditor::confirmClearPart() {}
-void OndalureAudioProcessorEditor::reRenderAligned() {}
-void OndalureAudioProcessorEditor::previewAdjustment() {}
-void OndalureAudioProcessorEditor::runGenerate() {}
-void OndalureAudioProcessorEditor::onUpgradeQuality() {}
-void OndalureAudioProcessorEditor::toggleGen (int) {}
-void OndalureAudioProcessorEditor::onTranspose() {}
-void OndalureAudioProcessorEditor::exportStem() {}
-juce::File OndalureAudioProcessorEditor::dragOutFile() { return {}; }
-void OndalureAudioProcessorEditor::saveLiveStateInto (OndalureAudioProcessor::UiSession&) {}
-void OndalureAudioProcessorEditor::loadLiveStateFrom (const OndalureAudioProcessor::UiSession&) {}
-void OndalureAudioProcessorEditor::alignPromptChosen (bool) {}
 
 void OndalureAudioProcessorEditor::updatePartLabel()
 {
@@ -27,4 +10,59 @@ void OndalureAudioProcessorEditor::updatePartLabel()
 
     if (partLabel.getText() != text)
         partLabel.setText (text, juce::dontSendNotification);
+}
+
+void OndalureAudioProcessorEditor::confirm (const juce::String& text, std::function<void()> action,
+                                            const juce::String& buttonText)
+{
+    confirmOverlay.ask (text, std::move (action), buttonText);
+}
+
+void OndalureAudioProcessorEditor::showMenu (juce::PopupMenu menu, MenuAnchor anchor, std::function<void (int)> chosen)
+{
+    auto& target = anchor == MenuAnchor::partLabel ? static_cast<juce::Component&> (partLabel) : transposeButton;
+    const auto before = getChildren();
+
+    menu.setLookAndFeel (&lnf);
+    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (this).withTargetComponent (&target),
+                        [editor = SafePointer<OndalureAudioProcessorEditor> (this), chosen = std::move (chosen)] (int id)
+                        {
+                            if (editor != nullptr && chosen)
+                                chosen (id);
+                        });
+
+    fixMenuWindow (before);
+}
+
+void OndalureAudioProcessorEditor::flashRecordButton()
+{
+    recordFlash = 60;
+}
+
+void OndalureAudioProcessorEditor::pulseInstruments()
+{
+    instrumentPulseOn = true;
+    instrumentPulseTicks = 0;
+}
+
+juce::String OndalureAudioProcessorEditor::style() const { return styleBox.getText(); }
+juce::String OndalureAudioProcessorEditor::prompt() const { return promptEditor.getText(); }
+double OndalureAudioProcessorEditor::shiftMs() const { return shiftBox.value; }
+double OndalureAudioProcessorEditor::stretch() const { return stretchBox.value; }
+
+void OndalureAudioProcessorEditor::setShiftAndStretch (double ms, double factor)
+{
+    shiftBox.setValue (ms);
+    stretchBox.setValue (factor);
+}
+
+void OndalureAudioProcessorEditor::saveLiveStateInto (OndalureAudioProcessor::UiSession& s)
+{
+    alignmentFlow.saveAlignToCache();
+    live.saveLiveStateInto (s);
+}
+
+void OndalureAudioProcessorEditor::loadLiveStateFrom (const OndalureAudioProcessor::UiSession& s)
+{
+    live.loadLiveStateFrom (s);
 }

@@ -20,6 +20,9 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
+    /** Sets the value snapped and limited; onChange runs when it changed. */
+    void setValue (double v) { setValueFromUser (snapAndLimit (v)); }
+
     /** The inline editor while a value is being typed, else null. */
     juce::TextEditor* getEditor() const noexcept { return editor.get(); }
 

@@ -87,7 +87,7 @@ OndalureAudioProcessorEditor::OndalureAudioProcessorEditor (OndalureAudioProcess
     {
         saveLiveStateInto (processor.parts[(size_t) processor.currentPartIdx]);
 
-        if (! (isBusy() || versionPreparing[0] || versionPreparing[1]))
+        if (! live.busy.blocksInstanceCleanUp())
             processor.gcInstanceDir();
     };
 
@@ -147,35 +147,35 @@ void OndalureAudioProcessorEditor::wireCallbacks()
     prevPartButton.onClick = [this]
     {
         if (processor.currentPartIdx > 0)
-            switchToPart (processor.currentPartIdx - 1);
+            partsFlow.switchToPart (processor.currentPartIdx - 1);
     };
-    nextPartButton.onClick = [this] { nextOrNewPart(); };
-    partLabel.onDoubleClick = [this] { showPartList(); };
+    nextPartButton.onClick = [this] { partsFlow.nextOrNewPart(); };
+    partLabel.onDoubleClick = [this] { partsFlow.showPartList(); };
     recHalfButton.onClick = [this] { applyRecPreviewGain(); };
     genHalfButton.onClick = [this] { applyGenPreviewGain(); };
     recMuteButton.onClick = [this] { applyRecPreviewGain(); };
     genMuteButton.onClick = [this] { applyGenPreviewGain(); };
-    shiftBox.onCommit = [this] (double) { reRenderAligned(); };
-    stretchBox.onCommit = [this] (double) { reRenderAligned(); };
-    shiftBox.onChange = [this] (double) { previewAdjustment(); };
-    stretchBox.onChange = [this] (double) { previewAdjustment(); };
+    shiftBox.onCommit = [this] (double) { alignmentFlow.reRenderAligned(); };
+    stretchBox.onCommit = [this] (double) { alignmentFlow.reRenderAligned(); };
+    shiftBox.onChange = [this] (double) { alignmentFlow.previewAdjustment(); };
+    stretchBox.onChange = [this] (double) { alignmentFlow.previewAdjustment(); };
     recordButton.onClick = [this] { recordPressed(); };
     playButton.onClick = [this] { playPause(); };
     toStartButton.onClick = [this] { processor.seekPlayback (0.0); };
     backButton.onClick = [this] { seekBy (-5.0); };
     forwardButton.onClick = [this] { seekBy (5.0); };
-    clearButton.onClick = [this] { confirmClearPart(); };
+    clearButton.onClick = [this] { partsFlow.confirmClearPart(); };
     recWave.onSeek = [this] (double t) { waveformSeek (0, t); };
     genWave.onSeek = [this] (double t) { waveformSeek (1, t); };
     promptEditor.onTextChange = [this] { processor.markProjectDirty(); };
     styleBox.onChange = [this] { processor.markProjectDirty(); };
-    generateButton.onClick = [this] { runGenerate(); };
-    upgradeButton.onClick = [this] { onUpgradeQuality(); };
-    useVersion1Button.onClick = [this] { toggleGen (0); };
-    useVersion2Button.onClick = [this] { toggleGen (1); };
-    transposeButton.onClick = [this] { onTranspose(); };
-    dragOutButton.onClick = [this] { exportStem(); };
-    dragOutButton.getFileToDrag = [this] { return dragOutFile(); };
+    generateButton.onClick = [this] { generationFlow.generateClicked(); };
+    upgradeButton.onClick = [this] { stemsFlow.onUpgradeQuality(); };
+    useVersion1Button.onClick = [this] { generationFlow.toggleGen (0); };
+    useVersion2Button.onClick = [this] { generationFlow.toggleGen (1); };
+    transposeButton.onClick = [this] { stemsFlow.onTranspose(); };
+    dragOutButton.onClick = [this] { exportFlow.exportStem(); };
+    dragOutButton.getFileToDrag = [this] { return exportFlow.dragOutFile(); };
 }
 
 void OndalureAudioProcessorEditor::buildCards()
@@ -287,19 +287,14 @@ void OndalureAudioProcessorEditor::buildBottomRow()
 void OndalureAudioProcessorEditor::buildOverlays()
 {
     aboutOverlay.onClose = [this] { aboutOverlay.setVisible (false); };
-    alignPromptOverlay.onChoice = [this] (bool autoAlign) { alignPromptChosen (autoAlign); };
+    alignPromptOverlay.onChoice = [this] (bool autoAlign) { alignmentFlow.alignPromptChosen (autoAlign); };
     loginOverlay.onSubmit = [this] (const juce::String& email, const juce::String& password)
     { loginSubmitted (email, password); };
     loginOverlay.onGoogle = [this] { startBrowserSignIn(); };
     loginOverlay.onSignUp = [this] { openRegisterPage(); };
     loginOverlay.onGlobeClick = [this] { openWebsite(); };
     processor.onAuthChanged = [this] { updateAuthUI(); };
-    captchaOverlay.onCancel = [this]
-    {
-        captchaCancelled = true;
-        captchaOverlay.clearPage();
-        captchaOverlay.setVisible (false);
-    };
+    captchaOverlay.onCancel = [this] { generationFlow.cancelCaptcha(); };
 
     aboutOverlay.logo = juce::ImageCache::getFromMemory (BinaryData::app_logo_png, BinaryData::app_logo_pngSize);
     aboutOverlay.versionText = "Version " + juce::String (JucePlugin_VersionString);
@@ -352,14 +347,9 @@ void OndalureAudioProcessorEditor::applyGenPreviewGain()
     processor.genPlayer.gain = genMuteButton.getToggleState() ? 0.0f : genHalfButton.getToggleState() ? halfGain : 1.0f;
 }
 
-bool OndalureAudioProcessorEditor::isBusy() const
-{
-    return generateInFlight || stemBusy || aligning || generating || upgrading;
-}
-
 bool OndalureAudioProcessorEditor::stemReady() const
 {
-    return processor.inSync || (genSource == 3 && loadedStemFile.existsAsFile());
+    return processor.inSync || (live.genSource == 3 && live.loadedStemFile.existsAsFile());
 }
 
 bool OndalureAudioProcessorEditor::hasUsableRecording() const

@@ -8,6 +8,7 @@
 #include "ConfirmOverlay.h"
 #include "DragOutButton.h"
 #include "IconButton.h"
+#include "LiveSession.h"
 #include "LNF.h"
 #include "LoginOverlay.h"
 #include "NetGlobe.h"
@@ -15,27 +16,34 @@
 #include "ProcessorLink.h"
 #include "ProgressRing.h"
 #include "SignInFlow.h"
+#include "workflows/AlignmentFlow.h"
+#include "workflows/ExportFlow.h"
+#include "workflows/GenerationFlow.h"
+#include "workflows/PartsFlow.h"
+#include "workflows/StemsFlow.h"
+#include "workflows/WorkflowWindow.h"
 #include "playback/WaveformDisplay.h"
 #include "plugin/PluginProcessor.h"
 
 #include <array>
-#include <atomic>
-#include <map>
 #include <memory>
 
 /** The plug-in window: a fixed 1080 x 700 component holding every control, the overlays and
-    the header indicators. It owns the live state of the current part; everything that must
-    outlive the window lives in the processor. Driven by a 50 ms timer. Message thread only,
-    except the members marked atomic, which worker jobs write.
+    the header indicators. It owns the live state of the current part (`live`) and the
+    workflows that work on it, and forwards its buttons to them; it is the workflows'
+    WorkflowWindow. Everything that must outlive the window lives in the processor, which
+    also runs the workflows' jobs. Driven by a 50 ms timer. Message thread only.
 
     The implementation is split by concern: PluginEditor.cpp (construction and callbacks),
     EditorTransport.cpp (record, play, seek, instrument choice), EditorLayout.cpp (layout and
     painting), EditorStatus.cpp (status line and header indicators), EditorGating.cpp (step
     gating and selection colours), EditorTimer.cpp (the tick), EditorOutOfCredits.cpp (the
     out-of-credit prompt), EditorAccount.cpp (sign-in, account display, header menu and about
-    panel) and EditorWorkflows.cpp (the entry points that the workflows fill).
+    panel) and EditorWorkflows.cpp (what the workflows ask of the window, and the copy of
+    the live state into and out of a part).
 */
 class OndalureAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public ond::WorkflowWindow,
                                      private juce::Timer
 {
 public:
@@ -53,13 +61,13 @@ public:
     static const std::array<const char*, 8> kInstruments;
 
     /** The name of the first instrument toggle that is on, else an empty string. */
-    juce::String selectedInstrument() const;
+    juce::String selectedInstrument() const override;
 
     /** The family of instrument `index` ("Guitar", "Piano", ...), empty for any other index. */
     static juce::String instrumentFamily (int index);
 
     /** "Play for Me", or "Play <instrument> for Me" once an instrument is picked. */
-    void updateGenerateLabel();
+    void updateGenerateLabel() override;
 
     /** Whether any track of `player` is playing. */
     static bool anyPlaying (const ond::StemPlayer& player);
@@ -75,10 +83,10 @@ public:
     // Status line, header indicators, gating (EditorStatus.cpp, EditorGating.cpp)
 
     /** Shows `text` in the header (accent colour when busy), shortened to 192 px with "…". */
-    void setStatus (const juce::String& text, bool busy);
+    void setStatus (const juce::String& text, bool busy) override;
 
     /** Shows "ERROR" in red with `text` as the tooltip. */
-    void setError (const juce::String& text);
+    void setError (const juce::String& text) override;
 
     /** Sizes the status label to its text, right-aligned to `statusRight`. */
     void fitStatusLabel();
@@ -87,13 +95,13 @@ public:
     void layoutRings();
 
     /** Enables each step's controls from the account, busy flags, stem and recording. */
-    void updateFlowGating();
+    void updateFlowGating() override;
 
     /** Whether version `slot` can be chosen with its Use Version button. */
     bool versionUsable (int slot) const;
 
     /** Colours of the version / upgrade buttons and the generated waveform for the shown stem. */
-    void refreshSelectionVisuals();
+    void refreshSelectionVisuals() override;
 
     //==============================================================================
     // Pop-up menus
@@ -105,24 +113,29 @@ public:
     static void setMenuCursorRecursive (juce::Component* c);
 
     //==============================================================================
-    // Entry points of the workflows built on the window (EditorWorkflows.cpp)
+    // What the workflows ask of the window (EditorWorkflows.cpp); the status and gating
+    // calls above belong to it too.
+    void updatePartLabel() override;
+    void showSyncControls() override;
+    void confirm (const juce::String& text, std::function<void()> action, const juce::String& buttonText) override;
+    void showMenu (juce::PopupMenu menu, MenuAnchor anchor, std::function<void (int)> chosen) override;
+    void flashRecordButton() override;
+    void pulseInstruments() override;
+    CaptchaOverlay& captcha() override { return captchaOverlay; }
+    AlignPromptOverlay& alignPrompt() override { return alignPromptOverlay; }
+    ond::WaveformDisplay& recordingView() override { return recWave; }
+    ond::WaveformDisplay& generatedView() override { return genWave; }
+    juce::String style() const override;
+    juce::String prompt() const override;
+    double shiftMs() const override;
+    double stretch() const override;
+    void setShiftAndStretch (double shiftMs, double stretch) override;
+    void saveLiveStateInto (OndalureAudioProcessor::UiSession&) override;
+    void loadLiveStateFrom (const OndalureAudioProcessor::UiSession&) override;
+
+    //==============================================================================
+    // Sign-in and account (EditorAccount.cpp)
     void showHeaderMenu();
-    void switchToPart (int index);
-    void nextOrNewPart();
-    void showPartList();
-    void updatePartLabel();
-    void confirmClearPart();
-    void reRenderAligned();
-    void previewAdjustment();
-    void runGenerate();
-    void onUpgradeQuality();
-    void toggleGen (int slot);
-    void onTranspose();
-    void exportStem();
-    juce::File dragOutFile();
-    void saveLiveStateInto (OndalureAudioProcessor::UiSession&);
-    void loadLiveStateFrom (const OndalureAudioProcessor::UiSession&);
-    void alignPromptChosen (bool autoAlign);
     void loginSubmitted (const juce::String& email, const juce::String& password);
     void startBrowserSignIn();
     void openRegisterPage();
@@ -135,7 +148,7 @@ public:
         (HTTP 402 or the service's "insufficient credit" text). Returns true when the prompt
         was shown, so the caller shows no error of its own. Message thread.
     */
-    bool showOutOfCreditsIfNeeded (int httpStatus, const juce::String& error);
+    bool showOutOfCreditsIfNeeded (int httpStatus, const juce::String& error) override;
 
     //==============================================================================
     OndalureAudioProcessor& processor;
@@ -175,36 +188,24 @@ public:
     juce::TextButton generateButton { "Play for Me" };
 
     //==============================================================================
-    // Live state of the current part
-    int activeVersion = 0;
-    int loadedStemVersion = -1;
-    int genSource = 0; ///< 0 no stem shown, 3 a stem of loadedStemVersion
-    juce::File loadedStemFile;
-    bool loadedFromSuno = false;
-    std::atomic<bool> generateInFlight { false };
-    bool stemBusy = false;
-    bool aligning = false;
-    std::atomic<bool> generating { false };
-    std::atomic<bool> upgrading { false };
-    juce::int64 generateStartMs = 0, upgradeStartMs = 0;
-    bool versionReady[2] {}, versionPreparing[2] {}, versionSeen[2] {};
-    std::atomic<float> generateRingTarget { -1.0f }, stemRingTarget { -1.0f };
+    // The live state of the current part and the workflows on it (declared after every
+    // component they use; destroyed first, then the job scope, which drops their jobs)
+    ond::LiveSession live;
+    ond::JobRunner::Scope jobScope { processor.jobRunner };
+    ond::WorkflowContext workflowContext { processor, *this, live, jobScope };
+    ond::AlignmentFlow alignmentFlow { workflowContext };
+    ond::StemsFlow stemsFlow { workflowContext, alignmentFlow };
+    ond::GenerationFlow generationFlow { workflowContext, stemsFlow };
+    ond::ExportFlow exportFlow { workflowContext };
+    ond::PartsFlow partsFlow { workflowContext };
+
+    // Attention effects and the timer's view of the selection (EditorTimer.cpp)
     int recordFlash = 0;
     bool instrumentPulseOn = false;
     float instrumentPulse = 0.0f;
     int instrumentPulseTicks = 0;
     bool pulseOn = false;
     int lastSelectionSource = -1;
-    juce::StringArray generatedVersions, genIds;
-    juce::String loadedStemInstrument;
-    std::map<juce::String, juce::String> stemCacheMap;
-    juce::StringArray stemClips, stemNames, stemIds;
-    juce::String alignedStemFile, alignAdjustedFile, alignSource, bottomFile;
-    double alignStartSec = 0.0, alignLenSec = 0.0, alignLeadSilence = 0.0;
-    double verRegionStart[2] { -1.0, -1.0 }, verRegionEnd[2] { -1.0, -1.0 }, verLeadSilence[2] {};
-    bool verFellBack[2] {};
-    ond::AlignCache alignCache;
-    std::atomic<bool> captchaCancelled { false };
     bool signedIn = false; ///< the account state last applied by updateAuthUI
 
     //==============================================================================
@@ -240,10 +241,6 @@ private:
     void instrumentChanged();
     void recordPressed();
 
-    /** Clear visible exactly while not in sync; Shift and Stretch exactly while in sync. */
-    void showSyncControls();
-
-    bool isBusy() const;
     bool stemReady() const;
     bool hasUsableRecording() const;
 

@@ -52,6 +52,9 @@ OndalureAudioProcessor::OndalureAudioProcessor (const ond::ServiceAddresses& add
 OndalureAudioProcessor::~OndalureAudioProcessor()
 {
     alive->store (false);
+    // The windows' jobs use this object as their host until they end: every wait checks
+    // its guard and every request has a time-out.
+    jobRunner.shutdown();
     // Account jobs use this object until their request ends (bounded by its time-out);
     // a forced stop would kill a thread that holds authLock.
     pool.removeAllJobs (true, -1);
@@ -232,6 +235,7 @@ void OndalureAudioProcessor::setStateInformation (const void* data, int sizeInBy
         parts = std::move (restored);
 
     currentPartIdx = juce::jlimit (0, (int) parts.size() - 1, reader.currentPartIdx());
+    jobRunner.allResultsReplaced();
 
     juce::MessageManager::callAsync ([this, flag = alive]
     {

@@ -6,6 +6,7 @@
 #include "account/ServiceAddresses.h"
 #include "plugin/AudioRecorder.h"
 #include "plugin/DawStemSlot.h"
+#include "plugin/JobRunner.h"
 #include "plugin/ThumbnailFeed.h"
 #include "plugin/UiSession.h"
 #include "playback/StemPlayer.h"
@@ -195,6 +196,9 @@ public:
     ond::AccountSession account { pool, appProperties, alive, [this] { if (onAuthChanged) onAuthChanged(); } };
     ond::JobAuthoriser jobs { account, alive };
     ond::RemoteConfigFetcher remoteConfig;
+
+    /** Runs the windows' jobs; its tags name the part at currentPartIdx. */
+    ond::JobRunner jobRunner { *this, [this] { return currentPartIdx; } };
 
     // The account's state, read and set by the window and the jobs under the names it had here.
     std::atomic<bool>& loggedIn = account.loggedIn;

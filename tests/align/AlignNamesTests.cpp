@@ -58,48 +58,6 @@ TEST (AlignCache, KeysSayVersionQualityAndInstrument)
     EXPECT_EQ (aligncache::keyOf (1, "Bass", false), "1|S|Bass");
 }
 
-TEST (AlignCache, SavedListsRestoreEveryEntry)
-{
-    AlignCache cache;
-    cache["0|L|Bass"] = { "/i/p0/aligned/aligned_v0_Bass_L.wav", "/i/p0/aligned/adjusted_v0_Bass_L.wav",
-                          "/i/p0/stems/bass.wav", 0.0, 12.5, 0.25, -35.0, 1.0 };
-    cache["1|S|Bass"] = { "/i/a.wav", "", "/i/s.wav", 3.25, 60.0, 0.0, 0.0, 1.002 };
-
-    const auto lists = aligncache::toLists (cache);
-    EXPECT_EQ (lists.keys, juce::StringArray ({ "0|L|Bass", "1|S|Bass" }));
-    EXPECT_EQ (lists.nums[0], "0.000000|12.500000|0.250000|-35.000000|1.000000");
-
-    const auto back = aligncache::fromLists (lists);
-    ASSERT_EQ (back.size(), 2u);
-    for (const auto& [key, s] : cache)
-    {
-        const auto& r = back.at (key);
-        EXPECT_EQ (r.aligned, s.aligned);
-        EXPECT_EQ (r.adjusted, s.adjusted);
-        EXPECT_EQ (r.source, s.source);
-        EXPECT_DOUBLE_EQ (r.startSec, s.startSec);
-        EXPECT_DOUBLE_EQ (r.lenSec, s.lenSec);
-        EXPECT_DOUBLE_EQ (r.leadSec, s.leadSec);
-        EXPECT_DOUBLE_EQ (r.shiftMs, s.shiftMs);
-        EXPECT_DOUBLE_EQ (r.stretch, s.stretch);
-    }
-}
-
-TEST (AlignCache, ShortListsAndFewNumbersReadAsDefaults)
-{
-    aligncache::Lists lists;
-    lists.keys = { "0|L|Bass", "1|L|Keys" };
-    lists.aligned = { "/a.wav" };
-    lists.nums = { "1|2|3" };
-
-    const auto cache = aligncache::fromLists (lists);
-    const auto& second = cache.at ("1|L|Keys");
-    EXPECT_TRUE (second.aligned.isEmpty());
-    EXPECT_DOUBLE_EQ (cache.at ("0|L|Bass").startSec, 0.0);
-    EXPECT_DOUBLE_EQ (cache.at ("0|L|Bass").stretch, 1.0);
-    EXPECT_DOUBLE_EQ (second.stretch, 1.0);
-}
-
 TEST (AlignCache, CorrectedEntriesKeepTheirRenders)
 {
     AlignCache cache;

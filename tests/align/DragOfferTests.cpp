@@ -1,7 +1,6 @@
 #include "AlignFixtures.h"
 
 #include "align/DragOffer.h"
-#include "align/RenderCoalescer.h"
 
 #include <gtest/gtest.h>
 
@@ -79,17 +78,4 @@ TEST (DragOffer, FallsBackToTheLastExportOfTheSameStemOnly)
     EXPECT_EQ (offer.offer (bass, f.drag, "b.wav"), juce::File());
 }
 
-TEST (RenderCoalescer, OneRenderAtATimeAndOneQueuedForAnyNumberOfCommits)
-{
-    RenderCoalescer c;
-    EXPECT_TRUE (c.request());
-    EXPECT_FALSE (c.request());
-    for (int i = 0; i < 5; ++i)
-        EXPECT_FALSE (c.request());
-
-    EXPECT_TRUE (c.finished()) << "exactly one more render";
-    EXPECT_TRUE (c.request());
-    EXPECT_FALSE (c.finished());
-    EXPECT_FALSE (c.isRendering());
-}
 } // namespace

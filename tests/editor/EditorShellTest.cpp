@@ -56,17 +56,17 @@ TEST_F (EditorTest, PickingAnInstrumentInSyncLeavesSyncAndDropsTheStem)
     processor.inSync = true;
     processor.playSource = 1;
     makeEditor();
-    editor->genSource = 3;
-    editor->alignedStemFile = "/tmp/aligned.wav";
+    editor->live.genSource = 3;
+    editor->live.alignedStemFile = "/tmp/aligned.wav";
     editor->genWave.previewActive = true;
     editor->genWave.previewStretch = 1.2;
 
     editor->instrumentToggles[2]->setToggleState (true, juce::sendNotificationSync);
 
     EXPECT_FALSE (processor.inSync.load());
-    EXPECT_EQ (editor->genSource, 0);
+    EXPECT_EQ (editor->live.genSource, 0);
     EXPECT_EQ (processor.playSource.load(), 0);
-    EXPECT_TRUE (editor->alignedStemFile.isEmpty());
+    EXPECT_TRUE (editor->live.alignedStemFile.isEmpty());
     EXPECT_FALSE (editor->genWave.previewActive);
     EXPECT_DOUBLE_EQ (editor->genWave.previewStretch, 1.0);
     EXPECT_TRUE (editor->clearButton.isVisible());

@@ -68,13 +68,13 @@ TEST_F (EditorTest, InstrumentsPulseBlinksThreeTimesThenBreathesUntilAPick)
 TEST_F (EditorTest, RingsJumpToTheirFirstTargetThenEaseWithADeadBand)
 {
     auto& ring = editor->generateRing;
-    editor->generateRingTarget = 0.5f;
+    editor->live.rings.generate->store (0.5f);
     editor->timerCallback();
     EXPECT_TRUE (ring.isVisible());
     EXPECT_FLOAT_EQ (ring.progress, 0.5f);
     EXPECT_EQ (ring.label, "50%");
 
-    editor->generateRingTarget = 1.0f;
+    editor->live.rings.generate->store (1.0f);
     editor->timerCallback();
     EXPECT_NEAR (ring.progress, 0.5f + 0.5f * 0.18f, 1e-6f);
     EXPECT_EQ (ring.label, "59%");
@@ -87,7 +87,7 @@ TEST_F (EditorTest, RingsJumpToTheirFirstTargetThenEaseWithADeadBand)
     EXPECT_EQ (ring.progress, settled) << "moves of 0.002 or less are not shown";
     EXPECT_EQ (ring.label, "100%");
 
-    editor->generateRingTarget = -1.0f;
+    editor->live.rings.generate->store (-1.0f);
     editor->timerCallback();
     EXPECT_FALSE (ring.isVisible());
     EXPECT_FLOAT_EQ (editor->generateRingShown, 0.0f);
@@ -119,16 +119,16 @@ TEST_F (EditorTest, StalledPreviewAsksForInputMonitoringUnlessTheCaptchaIsShown)
 
 TEST_F (EditorTest, BusyStatusesOfTheTick)
 {
-    editor->versionPreparing[0] = true;
+    editor->live.busy.versionPreparing[0] = true;
     editor->timerCallback();
     EXPECT_EQ (editor->statusLabel.getText(), "Version 1 preparing...");
 
-    editor->versionPreparing[1] = true;
+    editor->live.busy.versionPreparing[1] = true;
     editor->timerCallback();
     EXPECT_EQ (editor->statusLabel.getText(), "Version 2 preparing...");
 
-    editor->generating = true;
-    editor->generateStartMs = (juce::int64) juce::Time::getMillisecondCounter() - 65500;
+    editor->live.busy.generating = true;
+    editor->live.generateStartMs = (juce::int64) juce::Time::getMillisecondCounter() - 65500;
     editor->timerCallback();
     EXPECT_EQ (editor->statusLabel.getText(), "Playing...   1:05");
 

@@ -1,0 +1,42 @@
+#include "editor/workflows/Workflow.h"
+
+#include "plugin/PluginProcessor.h"
+
+namespace ond
+{
+Workflow::Workflow (const WorkflowContext& c)
+    : processor (c.processor), window (c.window), live (c.live), jobs (c.jobs)
+{
+}
+
+JobTag Workflow::currentTag() const
+{
+    return jobs.runner.tagFor (processor.currentPartIdx);
+}
+
+void Workflow::startJob (bool& busyFlag, JobRunner::Work work)
+{
+    busyFlag = true;
+    window.updateFlowGating();
+
+    // Both lambdas run on the message thread and only while the window (and so the flag) lives.
+    auto release = [flag = &busyFlag, w = &window]
+    {
+        *flag = false;
+        w->updateFlowGating();
+    };
+
+    jobs.start (currentTag(),
+                [work = std::move (work), release] (JobRunner::Context& context) -> JobRunner::Completion
+                {
+                    auto completion = work ? work (context) : JobRunner::Completion {};
+                    return [release, completion = std::move (completion)]
+                    {
+                        release();
+                        if (completion)
+                            completion();
+                    };
+                },
+                release);
+}
+} // namespace ond

@@ -1,0 +1,74 @@
+// Closing the window during a paid job: the job gets no callback and its credits come back
+// on the local account service.
+
+#include "LocalService.h"
+#include "TestEnvironment.h"
+#include "account/AccountTestSupport.h"
+#include "editor/PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+using ondtest::LocalService;
+
+namespace
+{
+bool signIn (OndalureAudioProcessor& p)
+{
+    auto result = std::make_shared<std::optional<bool>>();
+    p.login (LocalService::demoEmail, LocalService::demoPassword,
+             [result] (bool ok, const juce::String&) { *result = ok; });
+    ondtest::runMessageLoopUntil ([result] { return result->has_value(); }, 15000);
+    ondtest::settle (p);
+    return result->value_or (false);
+}
+
+int availableCredits (OndalureAudioProcessor& p)
+{
+    p.doHeartbeat();
+    ondtest::settle (p, 40000);
+    return p.getAuthInfo().availableCredits;
+}
+} // namespace
+
+TEST (PaidJobWithdrawal, AWindowClosedDuringAPaidJobGetsNoCallbackAndTheCreditsComeBack)
+{
+    ondtest::clearSettings();
+    LocalService service;
+    ASSERT_TRUE (service.start());
+
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
+    ondtest::useAccountService (p, service.url());
+    ASSERT_TRUE (signIn (p));
+    const auto before = availableCredits (p);
+
+    auto editor = std::make_unique<OndalureAudioProcessorEditor> (p);
+    auto held = std::make_shared<std::atomic<bool>> (false);
+    auto called = std::make_shared<std::atomic<bool>> (false);
+
+    editor->jobScope.start (p.jobRunner.tagFor (p.currentPartIdx),
+                            [proc = &p, held, called] (ond::JobRunner::Context& job) -> ond::JobRunner::Completion
+                            {
+                                const auto auth = proc->authorizeJobRetry ("generate");
+                                job.holdPaidJob (auth.jobToken);
+                                held->store (auth.ok);
+
+                                while (job.active())
+                                    juce::Thread::sleep (20);
+
+                                return [called] { *called = true; };
+                            },
+                            [called] { *called = true; });
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return held->load(); }, 15000));
+    EXPECT_LT (availableCredits (p), before) << "the authorised job holds its cost";
+
+    editor.reset();
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return p.jobRunner.runningJobs() == 0; }, 15000));
+    ondtest::runMessageLoopUntil ([] { return false; }, 300);
+    EXPECT_FALSE (called->load());
+    EXPECT_EQ (availableCredits (p), before);
+    ondtest::clearSettings();
+}

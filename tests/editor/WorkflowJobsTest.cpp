@@ -1,0 +1,207 @@
+// A workflow's job on the processor's job runner, driven through a fake window: success and
+// failure, a result that went stale, a closed window, a processor that goes away mid-job.
+
+#include "FakeWorkflowWindow.h"
+#include "ScriptedPeer.h"
+#include "TestEnvironment.h"
+#include "account/AccountTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A workflow of the tests: measures a file on a worker and shows its size, or fails the way
+    a job fails (the out-of-credit prompt first, else an error). The worker waits for `go`.
+*/
+class SizeFlow : public ond::Workflow
+{
+public:
+    using Workflow::Workflow;
+
+    /** Measures `file`; a non-zero `httpStatus` makes the job fail with that status. */
+    void measure (const juce::File& file, int httpStatus = 0)
+    {
+        startJob (live.busy.stemBusy,
+                  [this, file, httpStatus, go = go, ring = live.rings.stem] (ond::JobRunner::Context& job) -> ond::JobRunner::Completion
+                  {
+                      ring->store (0.5f); // progress, shared with the window's timer
+
+                      while (! go->wait (20))
+                          if (! job.active())
+                              return {};
+
+                      const bool ok = httpStatus == 0 && file.existsAsFile();
+                      const auto size = file.getSize();
+                      return [this, ok, size, httpStatus] { finish (ok, size, httpStatus); };
+                  });
+    }
+
+    std::shared_ptr<juce::WaitableEvent> go = std::make_shared<juce::WaitableEvent> (true);
+    int completions = 0;
+
+private:
+    void finish (bool ok, juce::int64 size, int httpStatus)
+    {
+        ++completions;
+
+        if (ok)
+        {
+            live.stemNames.add (juce::String (size));
+            window.setStatus ("Measured " + juce::String (size) + " bytes", false);
+        }
+        else if (! window.showOutOfCreditsIfNeeded (httpStatus, "insufficient credit"))
+        {
+            window.setError ("Couldn't measure");
+        }
+
+        window.updateFlowGating();
+    }
+};
+
+/** Runs the message loop for `ms` whatever happens, so posted completions get their chance. */
+void pump (int ms = 300)
+{
+    ondtest::runMessageLoopUntil ([] { return false; }, ms);
+}
+
+struct Bench
+{
+    ondtest::WorkflowBench bench { ondtest::offlineAddresses() };
+    SizeFlow flow { bench.context };
+    ondtest::FakeWorkflowWindow& window = bench.window;
+    ond::LiveSession& live = bench.window.live;
+};
+
+juce::File fileOfBytes (int n)
+{
+    auto f = juce::File::createTempFile (".bin");
+    juce::MemoryBlock bytes ((size_t) n, true);
+    f.replaceWithData (bytes.getData(), bytes.getSize());
+    return f;
+}
+} // namespace
+
+TEST (WorkflowJobs, AWorkflowRunsItsJobThroughTheFakeWindow)
+{
+    const auto present = fileOfBytes (1234);
+    const struct { const char* name; juce::File file; int httpStatus; const char* status; const char* error; int offered; } cases[] = {
+        { "success", present, 0, "Measured 1234 bytes", nullptr, 0 },
+        { "failure", present.getSiblingFile ("missing.bin"), 0, nullptr, "Couldn't measure", 0 },
+        { "out of credit", present, 402, nullptr, nullptr, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Bench b;
+        b.flow.measure (c.file, c.httpStatus);
+
+        EXPECT_TRUE (b.live.busy.stemBusy);
+        EXPECT_GE (b.window.gatingRefreshes, 1);
+        ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return b.live.rings.stem->load() > 0.0f; }));
+        EXPECT_EQ (b.flow.completions, 0) << "the job waits for go";
+
+        b.flow.go->signal();
+        ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return b.flow.completions > 0; }));
+
+        EXPECT_FALSE (b.live.busy.stemBusy);
+        EXPECT_EQ (b.window.statuses.contains (c.status != nullptr ? c.status : "-"), c.status != nullptr);
+        EXPECT_EQ (b.window.errors.joinIntoString ("|"), c.error != nullptr ? c.error : "");
+        EXPECT_EQ (b.window.outOfCreditsOffered, c.offered);
+        EXPECT_EQ (b.live.stemNames.size(), c.status != nullptr ? 1 : 0);
+    }
+
+    present.deleteFile();
+}
+
+TEST (WorkflowJobs, AStaleResultChangesNothingButItsBusyFlag)
+{
+    const auto present = fileOfBytes (10);
+    const struct { const char* name; std::function<void (OndalureAudioProcessor&)> meanwhile; } cases[] = {
+        { "the part's result was replaced", [] (OndalureAudioProcessor& p) { p.jobRunner.resultReplaced (0); } },
+        { "another part is shown", [] (OndalureAudioProcessor& p)
+          {
+              p.parts.push_back ({});
+              p.currentPartIdx = 1;
+          } },
+        { "a project was restored", [] (OndalureAudioProcessor& p) { p.jobRunner.allResultsReplaced(); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Bench b;
+        b.flow.measure (present);
+        const auto refreshes = b.window.gatingRefreshes;
+
+        c.meanwhile (b.bench.processor);
+        b.flow.go->signal();
+        ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! b.live.busy.stemBusy; }));
+        pump (100);
+
+        EXPECT_EQ (b.flow.completions, 0);
+        EXPECT_TRUE (b.window.statuses.isEmpty());
+        EXPECT_TRUE (b.window.errors.isEmpty());
+        EXPECT_TRUE (b.live.stemNames.isEmpty());
+        EXPECT_EQ (b.window.gatingRefreshes, refreshes + 1) << "the cleared flag is shown";
+    }
+
+    present.deleteFile();
+}
+
+TEST (WorkflowJobs, AClosedWindowEndsItsJobsWithoutACallback)
+{
+    Bench b;
+    b.flow.measure (juce::File::createTempFile (".bin"));
+    ASSERT_EQ (b.bench.processor.jobRunner.runningJobs(), 1);
+
+    b.bench.jobs.reset(); // the window closes; the job never gets its go
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return b.bench.processor.jobRunner.runningJobs() == 0; }));
+    pump();
+    EXPECT_EQ (b.flow.completions, 0);
+    EXPECT_TRUE (b.live.busy.stemBusy) << "nothing of the closed window is touched";
+    EXPECT_TRUE (b.window.statuses.isEmpty());
+}
+
+TEST (WorkflowJobs, AProcessorGoingAwayWaitsForAJobInARequestAndDropsItsCompletion)
+{
+    ondtest::SilentPeer service;
+    auto processor = std::make_unique<OndalureAudioProcessor> (ondtest::offlineAddresses());
+    ondtest::useAccountService (*processor, service.url());
+    {
+        const juce::ScopedLock sl (processor->account.authLock);
+        processor->account.authClient.sessionToken = "tok-session";
+        processor->account.authClient.timeoutMs = 1500;
+        processor->hasSession = true;
+    }
+
+    auto window = std::make_unique<ond::JobRunner::Scope> (processor->jobRunner);
+    auto inRequest = std::make_shared<std::atomic<bool>> (false);
+    auto requestEnded = std::make_shared<std::atomic<double>> (0.0);
+    auto called = std::make_shared<std::atomic<bool>> (false);
+
+    window->start (processor->jobRunner.tagFor (0),
+                   [p = processor.get(), inRequest, requestEnded, called] (ond::JobRunner::Context&) -> ond::JobRunner::Completion
+                   {
+                       inRequest->store (true);
+                       // No answer comes: the request runs into its time-out, then the
+                       // authorisation would wait and retry for half an hour.
+                       p->authorizeJobRetry ("generate");
+                       requestEnded->store (juce::Time::getMillisecondCounterHiRes());
+                       return [called] { *called = true; };
+                   },
+                   [called] { *called = true; });
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return inRequest->load(); }));
+    juce::Thread::sleep (200);
+
+    processor.reset();
+    const auto returned = juce::Time::getMillisecondCounterHiRes();
+
+    ASSERT_GT (requestEnded->load(), 0.0) << "the destructor waited for the job";
+    EXPECT_LT (returned - requestEnded->load(), 500.0) << "and no longer than its request";
+    pump();
+    EXPECT_FALSE (called->load());
+    window.reset(); // a scope that outlived its runner only marks itself closed
+}
