@@ -196,7 +196,7 @@ public:
     ond::AlignmentFlow alignmentFlow { workflowContext };
     ond::StemsFlow stemsFlow { workflowContext, alignmentFlow };
     ond::GenerationFlow generationFlow { workflowContext, stemsFlow };
-    ond::ExportFlow exportFlow { workflowContext };
+    ond::ExportFlow exportFlow { workflowContext, alignmentFlow };
     ond::PartsFlow partsFlow { workflowContext };
 
     // Attention effects and the timer's view of the selection (EditorTimer.cpp)
