@@ -1,5 +1,4 @@
-// What the workflows ask of the window (its side of ond::WorkflowWindow), and the copy of
-// the live state of the shown part into and out of the part's record.
+// What the workflows ask of the window: its side of ond::WorkflowWindow.
 
 #include "PluginEditor.h"
 
@@ -54,15 +53,4 @@ void OndalureAudioProcessorEditor::setShiftAndStretch (double ms, double factor)
 {
     shiftBox.setValue (ms);
     stretchBox.setValue (factor);
-}
-
-void OndalureAudioProcessorEditor::saveLiveStateInto (OndalureAudioProcessor::UiSession& s)
-{
-    alignmentFlow.saveAlignToCache();
-    live.saveLiveStateInto (s);
-}
-
-void OndalureAudioProcessorEditor::loadLiveStateFrom (const OndalureAudioProcessor::UiSession& s)
-{
-    live.loadLiveStateFrom (s);
 }

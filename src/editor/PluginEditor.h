@@ -39,8 +39,8 @@
     painting), EditorStatus.cpp (status line and header indicators), EditorGating.cpp (step
     gating and selection colours), EditorTimer.cpp (the tick), EditorOutOfCredits.cpp (the
     out-of-credit prompt), EditorAccount.cpp (sign-in, account display, header menu and about
-    panel) and EditorWorkflows.cpp (what the workflows ask of the window, and the copy of
-    the live state into and out of a part).
+    panel), EditorLiveState.cpp (the copy between the live state and the part's record) and
+    EditorWorkflows.cpp (what the workflows ask of the window).
 */
 class OndalureAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public ond::WorkflowWindow,
@@ -130,8 +130,12 @@ public:
     double shiftMs() const override;
     double stretch() const override;
     void setShiftAndStretch (double shiftMs, double stretch) override;
-    void saveLiveStateInto (OndalureAudioProcessor::UiSession&) override;
-    void loadLiveStateFrom (const OndalureAudioProcessor::UiSession&) override;
+
+    /** Snapshot of the live state into `s` (EditorLiveState.cpp). */
+    void saveLiveStateInto (OndalureAudioProcessor::UiSession& s) override;
+
+    /** Makes `s` the live state (EditorLiveState.cpp). */
+    void loadLiveStateFrom (const OndalureAudioProcessor::UiSession& s) override;
 
     //==============================================================================
     // Sign-in and account (EditorAccount.cpp)
@@ -240,6 +244,12 @@ private:
     void waveformSeek (int side, double seconds);
     void instrumentChanged();
     void recordPressed();
+
+    // Steps of the live-state copy (EditorLiveState.cpp)
+    void savePreviewButtonsInto (OndalureAudioProcessor::UiSession&) const;
+    void loadPreviewButtonsFrom (const OndalureAudioProcessor::UiSession&);
+    void saveChoicesInto (OndalureAudioProcessor::UiSession&) const;
+    void loadChoicesFrom (const OndalureAudioProcessor::UiSession&);
 
     bool stemReady() const;
     bool hasUsableRecording() const;
