@@ -52,7 +52,7 @@ struct FakeAlignment : ond::StemAlignment
         live.loadedStemVersion = live.activeVersion = version;
         live.loadedFromSuno = suno;
         live.genSource = 3;
-        AlignState state;
+        ond::AlignState state;
         state.aligned = state.source = stem.getFullPathName();
         live.alignCache[ond::stemKey (version, instrument, ! suno)] = state;
         shown.add (stem.getFullPathName());

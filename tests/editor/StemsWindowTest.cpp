@@ -52,6 +52,9 @@ TEST_F (StemsWindowTest, DeliveredVersionPlaysAndTheUpgradeAsksWithTheAccountsCo
     ASSERT_TRUE (waitFor ([&] { return ! live.busy.stemBusy; }));
     EXPECT_EQ (editor->statusLabel.getTooltip(), "Ready - playing Bass");
     EXPECT_TRUE (juce::File (live.stemCacheMap["0|L|Bass"]).existsAsFile());
+    EXPECT_EQ (live.loadedStemInstrument, "Bass") << "the cropped stem is shown";
+    EXPECT_EQ (live.loadedStemVersion, 0);
+    EXPECT_TRUE (processor.inSync.load()) << "and plays in sync with the take";
 
     editor->stemsFlow.playProcessVersion (1, false);
     ASSERT_TRUE (waitFor ([&] { return ! live.busy.versionPreparing[1]; }));
