@@ -63,6 +63,8 @@ OndalureAudioProcessorEditor::OndalureAudioProcessorEditor (OndalureAudioProcess
     if (hasUsableRecording())
         link->loadRecordThumbFromFile();
 
+    installStateCallbacks();
+
     auto& part = processor.parts[(size_t) processor.currentPartIdx];
     if (part.valid)
         loadLiveStateFrom (part);
@@ -72,24 +74,6 @@ OndalureAudioProcessorEditor::OndalureAudioProcessorEditor (OndalureAudioProcess
     showSyncControls();
     updatePartLabel();
     link->rebuildDawStems();
-
-    processor.onStateRestored = [this]
-    {
-        auto& current = processor.parts[(size_t) processor.currentPartIdx];
-        if (current.valid)
-            loadLiveStateFrom (current);
-
-        updatePartLabel();
-        link->rebuildDawStems();
-    };
-
-    processor.onBeforeSave = [this]
-    {
-        saveLiveStateInto (processor.parts[(size_t) processor.currentPartIdx]);
-
-        if (! live.busy.blocksInstanceCleanUp())
-            processor.gcInstanceDir();
-    };
 
     buildOverlays();
 

@@ -39,8 +39,8 @@
     painting), EditorStatus.cpp (status line and header indicators), EditorGating.cpp (step
     gating and selection colours), EditorTimer.cpp (the tick), EditorOutOfCredits.cpp (the
     out-of-credit prompt), EditorAccount.cpp (sign-in, account display, header menu and about
-    panel) and EditorWorkflows.cpp (what the workflows ask of the window, and the copy of
-    the live state into and out of a part).
+    panel), EditorWorkflows.cpp (what the workflows ask of the window) and EditorLiveState.cpp
+    (the copy of the live state into and out of a part, and the host's save and restore).
 */
 class OndalureAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public ond::WorkflowWindow,
@@ -130,8 +130,20 @@ public:
     double shiftMs() const override;
     double stretch() const override;
     void setShiftAndStretch (double shiftMs, double stretch) override;
-    void saveLiveStateInto (OndalureAudioProcessor::UiSession&) override;
-    void loadLiveStateFrom (const OndalureAudioProcessor::UiSession&) override;
+
+    //==============================================================================
+    // The live state of the shown part and its record (EditorLiveState.cpp)
+
+    /** Snapshot of the live state into `s`; nothing when the host restored a project since
+        the live state was loaded (it belongs to no restored part).
+    */
+    void saveLiveStateInto (OndalureAudioProcessor::UiSession& s) override;
+
+    /** Makes `s` the live state: controls, recording side, aligned stem and generated view. */
+    void loadLiveStateFrom (const OndalureAudioProcessor::UiSession& s) override;
+
+    /** Empties the shown part and deletes its recording and its folder. */
+    void clearLiveState() override;
 
     //==============================================================================
     // Sign-in and account (EditorAccount.cpp)
@@ -207,6 +219,7 @@ public:
     bool pulseOn = false;
     int lastSelectionSource = -1;
     bool signedIn = false; ///< the account state last applied by updateAuthUI
+    int shownRestore = 0;  ///< processor.stateRestores when the live state was last loaded
 
     //==============================================================================
     // Timer state (EditorTimer.cpp)
@@ -243,6 +256,18 @@ private:
 
     bool stemReady() const;
     bool hasUsableRecording() const;
+
+    // Steps of the live-state copy (EditorLiveState.cpp)
+    void installStateCallbacks();
+    void resetLiveState();
+    void leaveSync();
+    void reloadRecordingView();
+    void recreateAlignedStem();
+    void showGeneratedSide (const OndalureAudioProcessor::UiSession&);
+    void savePreviewButtonsInto (OndalureAudioProcessor::UiSession&) const;
+    void loadPreviewButtonsFrom (const OndalureAudioProcessor::UiSession&);
+    void saveChoicesInto (OndalureAudioProcessor::UiSession&) const;
+    void loadChoicesFrom (const OndalureAudioProcessor::UiSession&);
 
     // Timer steps (EditorTimer.cpp)
     void tickPulses();

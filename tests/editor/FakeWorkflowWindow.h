@@ -75,10 +75,16 @@ struct FakeWorkflowWindow : ond::WorkflowWindow
     void saveLiveStateInto (ond::UiSession& s) override { live.saveLiveStateInto (s); }
     void loadLiveStateFrom (const ond::UiSession& s) override { live.loadLiveStateFrom (s); }
 
+    void clearLiveState() override
+    {
+        live.clearPartFields();
+        ++liveStateClears;
+    }
+
     juce::StringArray statuses, errors, confirmations;
     bool lastStatusBusy = false, confirmAnswer = true;
     int gatingRefreshes = 0, selectionRefreshes = 0, outOfCreditsOffered = 0;
-    int recordFlashes = 0, instrumentPulses = 0;
+    int recordFlashes = 0, instrumentPulses = 0, liveStateClears = 0;
     int menuAnswer = 0; ///< the item id every menu answers with at once (0: dismissed)
     std::vector<std::pair<juce::PopupMenu, MenuAnchor>> menus;
     juce::String instrument, styleText = "Pop", promptText;
