@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config git ccache
   juce-modules-source
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxrandr-dev
-  libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxrender-dev
+  libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libxrender-dev libxtst-dev
   libcurl4-openssl-dev libwebkit2gtk-4.0-dev libgtk-3-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   libssl-dev libsqlite3-dev libcpp-httplib-dev libsecret-1-dev

@@ -125,8 +125,12 @@ void cancel (ServiceContext& ctx, const httplib::Request& req, httplib::Response
     if (! account)
         return;
 
-    if (! ctx.accounts.cancelJob (account->id, text (body, "job_token")))
+    const auto ticket = ctx.accounts.cancelJob (account->id, text (body, "job_token"));
+    if (! ticket)
         return sendError (res, 404, "no such job to cancel");
+
+    // The credits are back; the job's work stops and it delivers nothing.
+    ctx.jobs.cancelTicket (*ticket);
 
     HttpReplies::sendJson (res, 200, okBody());
 }

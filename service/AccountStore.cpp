@@ -2,6 +2,7 @@
 
 #include "Crypto.h"
 
+#include <chrono>
 #include <ctime>
 
 namespace ond::service
@@ -13,13 +14,22 @@ int64_t now()
     return (int64_t) std::time (nullptr);
 }
 
+int64_t nowMs()
+{
+    using namespace std::chrono;
+    return (int64_t) duration_cast<milliseconds> (system_clock::now().time_since_epoch()).count();
+}
+
 constexpr const char* kAccountColumns =
     "SELECT a.id, a.email, a.username, a.tier, a.credits, a.email_verified, "
     "(SELECT COALESCE(SUM(cost), 0) FROM job_tokens j WHERE j.account_id = a.id AND j.state IN ('authorized', 'used')) "
     "FROM accounts a ";
 } // namespace
 
-AccountStore::AccountStore (Database& database) : db (database) {}
+AccountStore::AccountStore (Database& database, int sessionIdleSeconds)
+    : db (database), sessionIdleMs ((int64_t) sessionIdleSeconds * 1000)
+{
+}
 
 std::optional<AccountStore::Account> AccountStore::loadAccount (const char* whereClause, const std::string& key)
 {
@@ -80,7 +90,7 @@ void AccountStore::resetAccount (const std::string& email, const std::string& pa
     st.bind (1, email).bind (2, username).bind (3, hash).bind (4, tier).bind (5, (int64_t) credits);
     st.step();
 
-    Database::Statement release (db, "UPDATE job_tokens SET state = 'refunded' WHERE state IN ('authorized', 'used') "
+    Database::Statement release (db, "UPDATE job_tokens SET state = 'released' WHERE state IN ('authorized', 'used') "
                                      "AND account_id = (SELECT id FROM accounts WHERE email = ?1)");
     release.bind (1, email);
     release.step();
@@ -122,8 +132,9 @@ std::string AccountStore::createSession (int64_t accountId, const std::string& m
     const auto token = Crypto::randomHex (32);
     std::lock_guard<std::mutex> lock (db.mutex);
 
-    Database::Statement st (db, "INSERT INTO sessions (token_hash, account_id, machine_id, created) VALUES (?1, ?2, ?3, ?4)");
-    st.bind (1, Crypto::sha256Hex (token)).bind (2, accountId).bind (3, machineId).bind (4, now());
+    Database::Statement st (db, "INSERT INTO sessions (token_hash, account_id, machine_id, created, last_used_ms) "
+                                "VALUES (?1, ?2, ?3, ?4, ?5)");
+    st.bind (1, Crypto::sha256Hex (token)).bind (2, accountId).bind (3, machineId).bind (4, now()).bind (5, nowMs());
     st.step();
     return token;
 }
@@ -133,8 +144,19 @@ std::optional<AccountStore::Account> AccountStore::accountForSession (const std:
     if (sessionToken.empty())
         return std::nullopt;
 
+    const auto tokenHash = Crypto::sha256Hex (sessionToken);
+    const auto time = nowMs();
     std::lock_guard<std::mutex> lock (db.mutex);
-    return loadAccount ("WHERE a.id = (SELECT account_id FROM sessions WHERE token_hash = ?1)", Crypto::sha256Hex (sessionToken));
+
+    Database::Statement expire (db, "DELETE FROM sessions WHERE last_used_ms < ?1");
+    expire.bind (1, time - sessionIdleMs);
+    expire.step();
+
+    Database::Statement touch (db, "UPDATE sessions SET last_used_ms = ?1 WHERE token_hash = ?2");
+    touch.bind (1, time).bind (2, tokenHash);
+    touch.step();
+
+    return loadAccount ("WHERE a.id = (SELECT account_id FROM sessions WHERE token_hash = ?1)", tokenHash);
 }
 
 void AccountStore::endSession (const std::string& sessionToken)
@@ -162,14 +184,20 @@ AccountStore::Refusal AccountStore::authorizeJob (int64_t accountId, const std::
     return Refusal::none;
 }
 
-bool AccountStore::cancelJob (int64_t accountId, const std::string& jobToken)
+std::optional<int64_t> AccountStore::cancelJob (int64_t accountId, const std::string& jobToken)
 {
     std::lock_guard<std::mutex> lock (db.mutex);
-    Database::Statement st (db, "UPDATE job_tokens SET state = 'refunded' WHERE token_hash = ?1 AND account_id = ?2 "
-                                "AND state IN ('authorized', 'used')");
-    st.bind (1, Crypto::sha256Hex (jobToken)).bind (2, accountId);
-    st.step();
-    return db.changes() > 0;
+    Database::Statement find (db, "SELECT id FROM job_tokens WHERE token_hash = ?1 AND account_id = ?2 "
+                                  "AND state IN ('authorized', 'used')");
+    find.bind (1, Crypto::sha256Hex (jobToken)).bind (2, accountId);
+    if (! find.step())
+        return std::nullopt;
+
+    const auto ticketId = find.integer (0);
+    Database::Statement refund (db, "UPDATE job_tokens SET state = 'refunded' WHERE id = ?1");
+    refund.bind (1, ticketId);
+    refund.step();
+    return ticketId;
 }
 
 std::optional<AccountStore::JobTicket> AccountStore::useJobToken (const std::string& jobToken, const std::string& kindA,
@@ -196,16 +224,18 @@ std::optional<AccountStore::JobTicket> AccountStore::useJobToken (const std::str
     return ticket;
 }
 
-void AccountStore::endJob (int64_t ticketId, const char* newState)
+bool AccountStore::endJob (int64_t ticketId, const char* newState)
 {
     std::lock_guard<std::mutex> lock (db.mutex);
 
-    Database::Statement find (db, "SELECT account_id, cost FROM job_tokens WHERE id = ?1 AND state = 'used'");
+    Database::Statement find (db, "SELECT account_id, cost, state FROM job_tokens WHERE id = ?1 "
+                                  "AND state IN ('used', 'released')");
     find.bind (1, ticketId);
     if (! find.step())
-        return; // cancelled meanwhile: the credits are already back
+        return false; // cancelled meanwhile: the credits are already back
 
-    if (std::string (newState) == "settled")
+    // A job whose hold a balance reset released ends uncharged.
+    if (std::string (newState) == "settled" && find.text (2) == "used")
     {
         Database::Statement charge (db, "UPDATE accounts SET credits = credits - ?1 WHERE id = ?2");
         charge.bind (1, find.integer (1)).bind (2, find.integer (0));
@@ -215,11 +245,12 @@ void AccountStore::endJob (int64_t ticketId, const char* newState)
     Database::Statement end (db, "UPDATE job_tokens SET state = ?1 WHERE id = ?2");
     end.bind (1, std::string (newState)).bind (2, ticketId);
     end.step();
+    return true;
 }
 
-void AccountStore::settleJob (int64_t ticketId)
+bool AccountStore::settleJob (int64_t ticketId)
 {
-    endJob (ticketId, "settled");
+    return endJob (ticketId, "settled");
 }
 
 void AccountStore::refundJob (int64_t ticketId)
@@ -244,7 +275,7 @@ bool AccountStore::setTierAndCredits (const std::string& email, const std::strin
     if (db.changes() == 0)
         return false;
 
-    Database::Statement release (db, "UPDATE job_tokens SET state = 'refunded' WHERE state IN ('authorized', 'used') "
+    Database::Statement release (db, "UPDATE job_tokens SET state = 'released' WHERE state IN ('authorized', 'used') "
                                      "AND account_id = (SELECT id FROM accounts WHERE email = ?1)");
     release.bind (1, email);
     release.step();

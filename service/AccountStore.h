@@ -12,7 +12,8 @@ namespace ond::service
 class AccountStore
 {
 public:
-    explicit AccountStore (Database& database);
+    /** Sessions end once unused for `sessionIdleSeconds`. */
+    AccountStore (Database& database, int sessionIdleSeconds);
 
     struct Account
     {
@@ -49,7 +50,8 @@ public:
     /** Starts a session and returns its token. */
     std::string createSession (int64_t accountId, const std::string& machineId);
 
-    /** The account of a live session. */
+    /** The account of a live session; the use keeps the session alive. A session unused for
+        longer than the idle time has ended. */
     std::optional<Account> accountForSession (const std::string& sessionToken);
 
     void endSession (const std::string& sessionToken);
@@ -60,15 +62,16 @@ public:
         balance is too small (the check and the hold are one step). */
     Refusal authorizeJob (int64_t accountId, const std::string& kind, int cost, std::string& jobToken);
 
-    /** Releases the credits of an authorised job of this account that has not ended. */
-    bool cancelJob (int64_t accountId, const std::string& jobToken);
+    /** Releases the credits of an authorised job of this account that has not ended and
+        returns its ticket id; nothing when there is no such job. */
+    std::optional<int64_t> cancelJob (int64_t accountId, const std::string& jobToken);
 
     /** Accepts a job token once: it must exist, be unused and be of one of the given kinds. */
     std::optional<JobTicket> useJobToken (const std::string& jobToken, const std::string& kindA,
                                           const std::string& kindB = {});
 
-    /** Charges a finished job's held credits. */
-    void settleJob (int64_t ticketId);
+    /** Charges a finished job's held credits; false when the job was cancelled meanwhile. */
+    bool settleJob (int64_t ticketId);
 
     /** Returns a failed job's held credits. */
     void refundJob (int64_t ticketId);
@@ -76,15 +79,16 @@ public:
     void addCredits (int64_t accountId, int amount);
 
     /** Changes an account's tier and balance and releases the credits its unfinished jobs hold
-        (test switches); false when there is no such account. */
+        (test switches; those jobs still deliver, uncharged); false when there is no such account. */
     bool setTierAndCredits (const std::string& email, const std::string& tier, int credits);
 
 private:
     std::optional<Account> loadAccount (const char* whereClause, const std::string& key);
     std::optional<Account> loadAccount (int64_t accountId);
     static std::optional<Account> readAccount (Database::Statement& st);
-    void endJob (int64_t ticketId, const char* newState);
+    bool endJob (int64_t ticketId, const char* newState);
 
     Database& db;
+    const int64_t sessionIdleMs;
 };
 } // namespace ond::service

@@ -56,6 +56,13 @@ void install (httplib::Server& server, ServiceContext& ctx)
             if (! HttpReplies::fromLoopback (req))
                 return sendError (res, 403, "the admin path answers loopback clients only");
 
+            // A browser marks every cross-origin request with Origin; a form post cannot
+            // send application/json.
+            if (req.has_header ("Origin"))
+                return sendError (res, 403, "the admin path refuses requests from web pages");
+            if (! HttpReplies::isJsonRequest (req))
+                return sendError (res, 415, "the admin path takes application/json only");
+
             juce::var body;
             if (! HttpReplies::parseObject (req, body))
                 return sendError (res, 400, "request body must be a JSON object");

@@ -21,7 +21,8 @@ CREATE TABLE IF NOT EXISTS sessions (
     token_hash TEXT PRIMARY KEY,
     account_id INTEGER NOT NULL REFERENCES accounts(id) ON DELETE CASCADE,
     machine_id TEXT NOT NULL,
-    created INTEGER NOT NULL);
+    created INTEGER NOT NULL,
+    last_used_ms INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE IF NOT EXISTS job_tokens (
     id INTEGER PRIMARY KEY,
     token_hash TEXT NOT NULL UNIQUE,
@@ -50,6 +51,19 @@ Database::Database (const std::string& path)
     std::lock_guard<std::mutex> lock (mutex);
     exec ("PRAGMA foreign_keys = ON; PRAGMA journal_mode = WAL;");
     exec (kSchema);
+
+    // A database from before sessions expired: its sessions count as long unused.
+    if (! hasColumn ("sessions", "last_used_ms"))
+        exec ("ALTER TABLE sessions ADD COLUMN last_used_ms INTEGER NOT NULL DEFAULT 0;");
+}
+
+bool Database::hasColumn (const std::string& table, const std::string& column)
+{
+    Statement st (*this, ("SELECT name FROM pragma_table_info('" + table + "')").c_str());
+    while (st.step())
+        if (st.text (0) == column)
+            return true;
+    return false;
 }
 
 Database::~Database()

@@ -51,6 +51,9 @@ public:
     std::mutex mutex;
 
 private:
+    /** Whether `table` (a name of our own schema, never outside input) has `column`. Hold `mutex`. */
+    bool hasColumn (const std::string& table, const std::string& column);
+
     sqlite3* db = nullptr;
 };
 } // namespace ond::service

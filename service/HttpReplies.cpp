@@ -29,6 +29,12 @@ bool parseObject (const httplib::Request& req, juce::var& out)
     return juce::JSON::parse (text, out).wasOk() && out.isObject();
 }
 
+bool isJsonRequest (const httplib::Request& req)
+{
+    const auto type = juce::String (req.get_header_value ("Content-Type")).upToFirstOccurrenceOf (";", false, false).trim();
+    return type.equalsIgnoreCase ("application/json");
+}
+
 std::string text (const juce::var& object, const char* name)
 {
     const auto& value = object[name];

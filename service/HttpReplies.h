@@ -24,6 +24,9 @@ void sendError (httplib::Response& res, int status, const std::string& message);
 /** Parses the request body as a JSON object; false when it is not one. */
 bool parseObject (const httplib::Request& req, juce::var& out);
 
+/** Whether the request's Content-Type is application/json (parameters such as charset allowed). */
+bool isJsonRequest (const httplib::Request& req);
+
 /** A string member of a JSON object, or "" when missing or not text. */
 std::string text (const juce::var& object, const char* name);
 

@@ -38,10 +38,12 @@ bool JobPacer::advance (double target, int steps)
 
 void JobPacer::finish()
 {
+    // The charge decides: a job whose credits were returned by a cancel does not deliver.
+    if (job->ticketId != 0 && ! ctx.accounts.settleJob (job->ticketId))
+        return job->cancel();
+
     job->setProgress (1.0);
     job->setState ("done");
-    if (job->ticketId != 0)
-        ctx.accounts.settleJob (job->ticketId);
 }
 
 void JobPacer::fail (const std::string& error)

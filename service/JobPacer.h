@@ -14,19 +14,21 @@ class JobPacer
 public:
     JobPacer (ServiceContext& context, std::shared_ptr<StemJob> job);
 
-    /** Raises the progress to `target` in `steps` pauses; false once the service is stopping. */
+    /** Raises the progress to `target` in `steps` pauses; false once the service is stopping
+        or the job was cancelled. */
     bool advance (double target, int steps);
 
     /** Whether a "fail" switch was armed for this job. */
     bool mustFail() const { return failArmed; }
 
-    /** Ends the job in "done" and charges its held credits. */
+    /** Ends the job in "done" and charges its held credits; a job cancelled meanwhile ends
+        cancelled instead, uncharged. */
     void finish();
 
     /** Ends the job in "error" and returns its held credits. */
     void fail (const std::string& error);
 
-    bool stopping() const { return ctx.jobs.stopping(); }
+    bool stopping() const { return ctx.jobs.stopping() || job->isCancelled(); }
 
 private:
     ServiceContext& ctx;

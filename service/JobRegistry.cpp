@@ -30,6 +30,15 @@ std::shared_ptr<StemJob> JobRegistry::find (const std::string& id) const
     return it != jobs.end() ? it->second : nullptr;
 }
 
+void JobRegistry::cancelTicket (int64_t ticketId)
+{
+    std::lock_guard<std::mutex> lock (mutex);
+
+    for (auto& [id, job] : jobs)
+        if (job->ticketId == ticketId)
+            job->cancel();
+}
+
 void JobRegistry::run (std::function<void()> work)
 {
     auto finished = std::make_shared<std::atomic<bool>> (false);

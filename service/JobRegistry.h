@@ -26,6 +26,9 @@ public:
     /** The job with this id, or nullptr. */
     std::shared_ptr<StemJob> find (const std::string& id) const;
 
+    /** Cancels the job whose credits are held under `ticketId`, if it was submitted. */
+    void cancelTicket (int64_t ticketId);
+
     /** Runs `work` on a thread of its own (threads of finished jobs are joined on the way). */
     void run (std::function<void()> work);
 

@@ -51,7 +51,8 @@ Service::Service (const ServiceOptions& options) : ctx (std::make_unique<Service
 
     AccountRoutes::install (website, *ctx);
     WebsiteRoutes::install (website, *ctx);
-    AdminRoutes::install (website, *ctx);
+    if (options.testSwitches)
+        AdminRoutes::install (website, *ctx);
     StemRoutes::install (stems, *ctx);
 }
 

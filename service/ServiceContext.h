@@ -17,7 +17,7 @@ struct ServiceContext
     explicit ServiceContext (const ServiceOptions& serviceOptions)
         : options (serviceOptions),
           database (serviceOptions.dataFolder.getChildFile ("service.db").getFullPathName().toStdString()),
-          accounts (database),
+          accounts (database, serviceOptions.sessionIdleSeconds),
           clips (serviceOptions.dataFolder.getChildFile ("clips"), database),
           jobs (serviceOptions.dataFolder.getChildFile ("jobs"))
     {

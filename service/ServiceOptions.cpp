@@ -39,6 +39,12 @@ bool ServiceOptions::parse (int argc, const char* const* argv, ServiceOptions& o
             continue;
         }
 
+        if (arg == "--test-switches")
+        {
+            options.testSwitches = true;
+            continue;
+        }
+
         if (i + 1 >= argc)
         {
             error = "missing value after " + arg;
@@ -78,6 +84,10 @@ bool ServiceOptions::parse (int argc, const char* const* argv, ServiceOptions& o
         {
             if (! parsePositive (value, options.jobStepMs)) { error = "bad --job-step-ms: " + value; return false; }
         }
+        else if (arg == "--session-idle-seconds")
+        {
+            if (! parsePositive (value, options.sessionIdleSeconds)) { error = "bad --session-idle-seconds: " + value; return false; }
+        }
         else
         {
             error = "unknown option " + arg;
@@ -104,6 +114,8 @@ std::string ServiceOptions::usage()
            "  --demo-account E:P      create or reset account E with password P on the max tier, 1000 credits\n"
            "  --max-upload-mb N       largest accepted request body (default 64)\n"
            "  --job-step-ms N         pause between progress steps of a job (default 150)\n"
+           "  --session-idle-seconds N  end a session unused for N seconds (default 28800, 8 hours)\n"
+           "  --test-switches         serve the /admin/ routes that arm faults (tests only)\n"
            "  --help                  this text\n";
 }
 } // namespace ond::service

@@ -15,6 +15,8 @@ struct ServiceOptions
     std::string demoEmail, demoPassword;
     int maxUploadMegabytes = 64;
     int jobStepMs = 150;    ///< pace of a job's rising progress
+    int sessionIdleSeconds = 8 * 3600; ///< a session unused this long ends
+    bool testSwitches = false; ///< serve the "/admin/" routes the tests arm faults with
     bool showHelp = false;
 
     /** Parses argv; false with `error` set on a bad option. */

@@ -10,7 +10,8 @@ StemJob::StemJob (std::string jobId, std::string jobKind, juce::File jobFolder)
 void StemJob::setState (const std::string& state)
 {
     std::lock_guard<std::mutex> lock (mutex);
-    currentState = state;
+    if (! cancelled)
+        currentState = state;
 }
 
 std::string StemJob::state() const
@@ -28,8 +29,19 @@ void StemJob::setProgress (double value)
 void StemJob::fail (const std::string& error)
 {
     std::lock_guard<std::mutex> lock (mutex);
+    if (cancelled)
+        return;
     currentState = "error";
     fields.getDynamicObject()->setProperty ("error", juce::String (error));
+}
+
+void StemJob::cancel()
+{
+    std::lock_guard<std::mutex> lock (mutex);
+    cancelled = true;
+    currentState = "error";
+    fields.getDynamicObject()->setProperty ("error", "cancelled");
+    files.clear();
 }
 
 void StemJob::setField (const char* name, const juce::var& value)
@@ -52,7 +64,8 @@ std::string StemJob::statusJson() const
 void StemJob::addFile (const std::string& name, const juce::File& file)
 {
     std::lock_guard<std::mutex> lock (mutex);
-    files[name] = file;
+    if (! cancelled)
+        files[name] = file;
 }
 
 bool StemJob::findFile (const std::string& name, juce::File& file) const
@@ -68,6 +81,9 @@ bool StemJob::findFile (const std::string& name, juce::File& file) const
 bool StemJob::waitForCaptcha (const std::function<bool()>& giveUp)
 {
     std::unique_lock<std::mutex> lock (mutex);
+    if (cancelled)
+        return false;
+
     const auto previousState = currentState;
     currentState = "needs_captcha";
     captchaPending = true;
@@ -80,7 +96,8 @@ bool StemJob::waitForCaptcha (const std::function<bool()>& giveUp)
             return false;
     }
 
-    currentState = previousState;
+    if (! cancelled)
+        currentState = previousState;
     return true;
 }
 

@@ -30,8 +30,13 @@ public:
     /** Progress only rises. */
     void setProgress (double progress);
 
-    /** Ends the job with state "error". */
+    /** Ends the job with state "error"; a cancelled job keeps its state. */
     void fail (const std::string& error);
+
+    /** Ends the job with state "error" ("cancelled"): its work stops and it delivers nothing. */
+    void cancel();
+
+    bool isCancelled() const { return cancelled.load(); }
 
     /** Sets a field of the status answer. `value` must not be changed afterwards. */
     void setField (const char* name, const juce::var& value);
@@ -42,7 +47,7 @@ public:
     /** Makes `file` downloadable as `name`. */
     void addFile (const std::string& name, const juce::File& file);
 
-    /** The file downloadable as `name`, if any. */
+    /** The file downloadable as `name`, if any; nothing once the job is cancelled. */
     bool findFile (const std::string& name, juce::File& file) const;
 
     /** Puts the job into "needs_captcha" and blocks until it is solved or `giveUp()` holds. */
@@ -58,6 +63,8 @@ public:
     std::atomic<bool> shortDownloads { false };
 
 private:
+    std::atomic<bool> cancelled { false };
+
     mutable std::mutex mutex;
     std::condition_variable captchaChanged;
     juce::var fields;

@@ -2,7 +2,6 @@
 
 #include "AboutPicture.h"
 #include "AccountRoutes.h"
-#include "Crypto.h"
 #include "FormFields.h"
 #include "HttpReplies.h"
 #include "WebsitePages.h"
@@ -13,6 +12,7 @@ namespace
 {
 constexpr const char* kCookie = "ond_session";
 constexpr int kNewAccountCredits = 30;
+constexpr int kFirstListenerPort = 53680, kLastListenerPort = 53699; // the plug-in's sign-in listener
 
 void sendPage (httplib::Response& res, int status, const std::string& html)
 {
@@ -118,8 +118,15 @@ void googleStart (ServiceContext& ctx, const httplib::Request& req, httplib::Res
     const auto state = req.get_param_value ("state");
     const auto port = juce::String (portText).getIntValue();
 
-    if (portText.empty() || ! juce::String (portText).containsOnly ("0123456789") || port < 1024 || port > 65535)
-        return HttpReplies::sendError (res, 400, "port must be a number between 1024 and 65535");
+    // Only the demo account named on the command line signs in this way, and only toward
+    // the plug-in's own listener ports.
+    if (ctx.options.demoEmail.empty())
+        return HttpReplies::sendError (res, 404, "browser sign-in needs a demo account (--demo-account)");
+    if (portText.empty() || ! juce::String (portText).containsOnly ("0123456789") || port < kFirstListenerPort
+        || port > kLastListenerPort)
+        return HttpReplies::sendError (res, 400, "port must be one of the plug-in's listener ports, "
+                                                     + std::to_string (kFirstListenerPort) + " to "
+                                                     + std::to_string (kLastListenerPort));
     if (! isCallbackState (state))
         return HttpReplies::sendError (res, 400, "state must be 1 to 128 letters, digits, '-' or '_'");
 
@@ -129,14 +136,7 @@ void googleStart (ServiceContext& ctx, const httplib::Request& req, httplib::Res
     if (ctx.switches.take ("google", "google_error"))
         return res.set_redirect (target + "&error=access_denied", 302);
 
-    auto email = ctx.options.demoEmail;
-    if (email.empty())
-    {
-        email = "google.demo@ondalure.local";
-        ctx.accounts.createAccount (email, Crypto::randomHex (16), "Google Demo", "max", 1000, true);
-    }
-
-    const auto account = ctx.accounts.findByEmail (email);
+    const auto account = ctx.accounts.findByEmail (ctx.options.demoEmail);
     if (! account)
         return HttpReplies::sendError (res, 500, "the demo account is missing");
 

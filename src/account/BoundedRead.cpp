@@ -2,10 +2,10 @@
 
 namespace ond
 {
-bool readTextBounded (juce::InputStream& in, juce::String& text, juce::int64 maxBytes)
+bool readBytesBounded (juce::InputStream& in, juce::MemoryBlock& data, juce::int64 maxBytes)
 {
-    text.clear();
-    juce::MemoryOutputStream data;
+    data.reset();
+    juce::MemoryOutputStream out;
     char block[8192];
 
     for (;;)
@@ -15,13 +15,25 @@ bool readTextBounded (juce::InputStream& in, juce::String& text, juce::int64 max
         if (n <= 0)
             break;
 
-        if ((juce::int64) data.getDataSize() + n > maxBytes)
+        if ((juce::int64) out.getDataSize() + n > maxBytes)
             return false;
 
-        data.write (block, (size_t) n);
+        out.write (block, (size_t) n);
     }
 
-    text = data.toUTF8();
+    data = out.getMemoryBlock();
+    return true;
+}
+
+bool readTextBounded (juce::InputStream& in, juce::String& text, juce::int64 maxBytes)
+{
+    text.clear();
+    juce::MemoryBlock data;
+
+    if (! readBytesBounded (in, data, maxBytes))
+        return false;
+
+    text = data.toString();
     return true;
 }
 } // namespace ond

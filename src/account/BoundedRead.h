@@ -7,6 +7,11 @@ namespace ond
 /** Largest JSON or HTML answer the plug-in reads from a service (1 MiB). */
 constexpr juce::int64 kMaxAnswerBytes = 1 << 20;
 
+/** Reads `in` to its end into `data`, but never more than `maxBytes`. Returns false, with
+    `data` empty, when the answer is larger than that. Blocking; any thread.
+*/
+bool readBytesBounded (juce::InputStream& in, juce::MemoryBlock& data, juce::int64 maxBytes = kMaxAnswerBytes);
+
 /** Reads `in` to its end as UTF-8 text into `text`, but never more than `maxBytes`.
     Returns false, with `text` empty, when the answer is larger than that, so a huge
     or endless answer fails instead of filling the memory. Blocking; any thread.

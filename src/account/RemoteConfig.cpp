@@ -38,4 +38,36 @@ RemoteConfig RemoteConfig::fromPage (const juce::String& page)
 {
     return { findLink (page, "Home"), findLink (page, "Login"), findLink (page, "Register") };
 }
+
+RemoteConfig RemoteConfig::onlyOnHosts (const juce::StringArray& trustedHosts) const
+{
+    const auto keep = [&trustedHosts] (const juce::String& link)
+    {
+        const auto host = webAddressHost (link);
+        return host.isNotEmpty() && trustedHosts.contains (host, true) ? link : juce::String();
+    };
+
+    return { keep (home), keep (login), keep (registration) };
+}
+
+juce::String webAddressHost (const juce::String& address)
+{
+    juce::String rest;
+
+    for (auto* scheme : { "http://", "https://" })
+        if (address.startsWithIgnoreCase (scheme))
+            rest = address.substring (juce::String (scheme).length());
+
+    const auto authority = rest.upToFirstOccurrenceOf ("/", false, false)
+                               .upToFirstOccurrenceOf ("?", false, false)
+                               .upToFirstOccurrenceOf ("#", false, false);
+    const auto host = authority.upToFirstOccurrenceOf (":", false, false);
+    const auto port = authority.fromFirstOccurrenceOf (":", false, false);
+
+    if (host.isEmpty() || ! host.containsOnly ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-")
+        || ! port.containsOnly ("0123456789") || (authority.containsChar (':') && port.isEmpty()))
+        return {};
+
+    return host.toLowerCase();
+}
 } // namespace ond

@@ -27,7 +27,11 @@ void RemoteConfigFetcher::fetch (const juce::URL& page)
         if (! readTextBounded (*stream, text) || ! flag->load() || text.isEmpty())
             return;
 
-        const auto links = RemoteConfig::fromPage (text);
+        // A link may name only the configuration page's own host or the built-in service's:
+        // whoever answers on the configuration address must not become the address that
+        // later receives passwords and sessions.
+        const auto links = RemoteConfig::fromPage (text).onlyOnHosts (
+            { webAddressHost (page.toString (false)), webAddressHost (builtIn) });
 
         if (! flag->load())
             return;

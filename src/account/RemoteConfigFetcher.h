@@ -17,7 +17,9 @@ public:
     RemoteConfigFetcher (AccountSession& account, juce::ThreadPool& pool, juce::ApplicationProperties& settings,
                          std::shared_ptr<std::atomic<bool>> alive, const juce::String& builtInWebsite);
 
-    /** Queues the one fetch of the configuration page `page`. Any thread. */
+    /** Queues the one fetch of the configuration page `page`. Links that are not http(s)
+        addresses on the page's own host or the built-in website's are ignored. Any thread.
+    */
     void fetch (const juce::URL& page);
 
     /** The website's address without a trailing "/": the "websiteUrl" setting, else the

@@ -1,5 +1,6 @@
 #include "editor/AboutOverlay.h"
 
+#include "account/BoundedRead.h"
 #include "core/Palette.h"
 
 namespace
@@ -42,9 +43,10 @@ void AboutOverlay::loadAboutImage (const juce::String& url)
         if (const auto stream = juce::URL (url).createInputStream (
                 juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress).withConnectionTimeoutMs (8000)))
         {
+            // Capped like every other answer: a huge or endless one leaves the place empty.
             juce::MemoryBlock data;
-            stream->readIntoMemoryBlock (data);
-            image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+            if (ond::readBytesBounded (*stream, data))
+                image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
         }
 
         juce::MessageManager::callAsync ([overlay = std::move (overlay), image]

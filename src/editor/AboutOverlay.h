@@ -16,8 +16,8 @@ public:
     void setAboutImage (const juce::Image& image);
 
     /** Shows the picture from `url` (a PNG or JPEG on the website): at once when it was
-        loaded before, else after a background download (8 s connection time-out). A failed
-        download leaves the place empty.
+        loaded before, else after a background download (8 s connection time-out, at most
+        1 MiB). A failed or larger download leaves the place empty.
     */
     void loadAboutImage (const juce::String& url);
 

@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <mutex>
 #include <string>
+#include <fcntl.h>
+#include <linux/close_range.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,18 @@ namespace
 {
 std::mutex openerLock;
 BrowserLauncher::Opener customOpener;
+
+/** Marks every descriptor above stderr close-on-exec, so that the started program inherits
+    none of the host's files and sockets (the sign-in listener among them). Only
+    async-signal-safe calls: it runs between fork() and exec(). */
+void closeOnExecAboveStderr (long highestDescriptor)
+{
+    if (close_range (3, ~0U, CLOSE_RANGE_CLOEXEC) == 0)
+        return;
+
+    for (long fd = 3; fd < highestDescriptor; ++fd)
+        fcntl ((int) fd, F_SETFD, FD_CLOEXEC);
+}
 } // namespace
 
 bool BrowserLauncher::open (const juce::String& url)
@@ -45,6 +59,7 @@ bool BrowserLauncher::openWithXdgOpen (const juce::String& url)
     // may follow it in a multi-threaded host.
     std::string program ("xdg-open"), address (url.toStdString());
     char* const argv[] = { program.data(), address.data(), nullptr };
+    const auto highestDescriptor = sysconf (_SC_OPEN_MAX);
 
     // A double fork: the intermediate child exits at once and is reaped here, the
     // grandchild (xdg-open, which may wait for the browser) belongs to init, so no
@@ -62,6 +77,7 @@ bool BrowserLauncher::openWithXdgOpen (const juce::String& url)
 
         if (grandchild == 0)
         {
+            closeOnExecAboveStderr (highestDescriptor);
             execvp (argv[0], argv);
             _exit (127);
         }

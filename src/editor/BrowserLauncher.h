@@ -12,7 +12,8 @@ namespace ond
     honours $BROWSER. The address is passed as one argument of a directly executed
     program, never through a shell, and only http and https addresses are handed over:
     website addresses come from the remote configuration, which the plug-in does not
-    control. Tests replace the opener with setOpener().
+    control. The program inherits no descriptor of the host beyond stdin, stdout and
+    stderr. Tests replace the opener with setOpener().
 */
 class BrowserLauncher
 {

@@ -44,13 +44,7 @@ void OndalureAudioProcessorEditor::saveLiveStateInto (OndalureAudioProcessor::Ui
     s.inSync = processor.inSync;
     s.genSelected = processor.playSource == 1;
     saveChoicesInto (s);
-
-    s.recordingFile = processor.recordingFile;
-    s.recStartSec = processor.recStartSec;
-    s.recStartPpq = processor.recStartPpq;
-    s.recStartTsNum = processor.recStartTsNum;
-    s.recStartValid = processor.recStartValid;
-    s.hasRec = ond::isUsableRecording (processor.recordingFile);
+    processor.storeRecordingInto (s);
 }
 
 void OndalureAudioProcessorEditor::loadLiveStateFrom (const OndalureAudioProcessor::UiSession& s)
@@ -60,13 +54,7 @@ void OndalureAudioProcessorEditor::loadLiveStateFrom (const OndalureAudioProcess
     shiftBox.setValue (s.offsetMs);
     stretchBox.setValue (s.stretch);
     loadChoicesFrom (s);
-
-    processor.recordingFile = s.recordingFile;
-    processor.recStartSec = s.recStartSec;
-    processor.recStartPpq = s.recStartPpq;
-    processor.recStartTsNum = s.recStartTsNum;
-    processor.recStartValid = s.recStartValid;
-    reloadRecordingView();
+    loadRecording (s);
 
     recreateAlignedStem();
     showGeneratedSide (s);
@@ -116,13 +104,7 @@ void OndalureAudioProcessorEditor::resetLiveState()
     p.previewPlaying = false;
     p.inSync = false;
     p.notifyStateChanged();
-
-    p.recordingFile = juce::File();
-    p.recStartSec = 0.0;
-    p.recStartPpq = 0.0;
-    p.recStartTsNum = 4;
-    p.recStartValid = false;
-    reloadRecordingView();
+    loadRecording ({});
 
     p.playSource = 0;
     for (auto* b : { &recMuteButton, &genMuteButton, &recHalfButton, &genHalfButton })
@@ -183,17 +165,9 @@ void OndalureAudioProcessorEditor::leaveSync()
     showSyncControls();
 }
 
-void OndalureAudioProcessorEditor::reloadRecordingView()
+void OndalureAudioProcessorEditor::loadRecording (const OndalureAudioProcessor::UiSession& s)
 {
-    processor.recPlaybackLoaded = false;
-
-    {
-        const juce::ScopedLock sl (processor.thumbLock);
-        processor.recThumb.clear();
-    }
-
-    link->loadRecordThumbFromFile();
-    processor.notifyStateChanged();
+    processor.loadRecordingFrom (s);
     recWave.position = 0.0;
     recWave.repaint();
 }

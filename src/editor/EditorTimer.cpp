@@ -267,6 +267,17 @@ void OndalureAudioProcessorEditor::tickStatus (bool stalled)
 
 void OndalureAudioProcessorEditor::tickRecordingSafety()
 {
+    if (link->takeWriteFailure())
+    {
+        // The disk refused the take (full, gone): what is on disk is kept, the take ends.
+        link->clearRecordingFlag();
+        link->setArmed (false);
+        link->setRecStoppedByHost (false);
+        link->stopRecording();
+        processor.notifyStateChanged();
+        setError ("Recording stopped: can't write the recording");
+    }
+
     if (link->isRecording() && link->isArmed()
         && juce::Time::currentTimeMillis() - processor.lastProcessMs.load() > 250)
     {

@@ -23,10 +23,13 @@ double OndalureAudioProcessorEditor::readPosition (const ond::StemPlayer& player
 
 void OndalureAudioProcessorEditor::recordPressed()
 {
-    link->pressRecord();
+    const auto refusal = link->pressRecord();
 
     recWave.position = 0.0;
     recWave.repaint();
+
+    if (refusal.isNotEmpty())
+        setStatus (refusal, false);
 }
 
 void OndalureAudioProcessorEditor::playPause()

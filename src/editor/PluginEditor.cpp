@@ -63,6 +63,9 @@ OndalureAudioProcessorEditor::OndalureAudioProcessorEditor (OndalureAudioProcess
     if (hasUsableRecording())
         link->loadRecordThumbFromFile();
 
+    // A take made while the window was closed is newer than the part's record.
+    processor.keepPartRecordingCurrent();
+
     installStateCallbacks();
 
     auto& part = processor.parts[(size_t) processor.currentPartIdx];

@@ -261,7 +261,7 @@ private:
     void installStateCallbacks();
     void resetLiveState();
     void leaveSync();
-    void reloadRecordingView();
+    void loadRecording (const OndalureAudioProcessor::UiSession&);
     void recreateAlignedStem();
     void showGeneratedSide (const OndalureAudioProcessor::UiSession&);
     void savePreviewButtonsInto (OndalureAudioProcessor::UiSession&) const;

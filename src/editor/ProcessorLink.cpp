@@ -4,7 +4,8 @@
 
 namespace ond
 {
-void ProcessorLink::pressRecord() { processor.pressRecord(); }
+juce::String ProcessorLink::pressRecord() { return processor.pressRecord(); }
+bool ProcessorLink::takeWriteFailure() { return processor.recorder.takeFailureReport(); }
 bool ProcessorLink::isRecording() const { return processor.recorder.recording; }
 bool ProcessorLink::isArmed() const { return processor.armed; }
 void ProcessorLink::clearRecordingFlag() { processor.recorder.recording = false; }

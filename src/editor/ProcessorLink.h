@@ -30,8 +30,13 @@ public:
     explicit ProcessorLink (OndalureAudioProcessor& p) : processor (p) {}
     virtual ~ProcessorLink() = default;
 
-    /** Runs the Record button's sequence: a second press stops, else a new take is armed. */
-    virtual void pressRecord();
+    /** Runs the Record button's sequence: a second press stops, else a new take is armed.
+        Returns why a new take could not be opened, or an empty string.
+    */
+    virtual juce::String pressRecord();
+
+    /** True once when writing the take to disk has failed. */
+    virtual bool takeWriteFailure();
 
     /** The recorder writes input blocks. */
     virtual bool isRecording() const;

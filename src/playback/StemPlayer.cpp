@@ -67,6 +67,15 @@ void StemPlayer::stop()
         t->transport.stop();
 }
 
+bool StemPlayer::isPlaying() const
+{
+    for (auto& t : tracks)
+        if (t->transport.isPlaying())
+            return true;
+
+    return false;
+}
+
 void StemPlayer::setPositionAll (double seconds)
 {
     for (auto& t : tracks)

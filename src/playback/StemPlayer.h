@@ -25,6 +25,8 @@ struct StemTrack
     from its audio callback. Loading, clearing and starting happen on the message
     thread; the mixer's own lock guards its input list while the audio thread renders.
     Files are read ahead on a background thread, so the audio thread never reads a file.
+    Nothing listens to the transports, so a track that ends on the audio thread posts no
+    message from there; whoever needs to know polls isPlaying() on the message thread.
 */
 class StemPlayer
 {
@@ -43,6 +45,9 @@ public:
 
     /** Stops every track. */
     void stop();
+
+    /** Whether any track plays (a track that reached its end has stopped). Message thread. */
+    bool isPlaying() const;
 
     /** Moves every track whose sample rate is known to `seconds`. */
     void setPositionAll (double seconds);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
 
 namespace ond
 {
@@ -10,5 +11,14 @@ struct DawStemSlot
     int partIndex = -1;               ///< the part it belongs to; at most one slot per part
     juce::AudioBuffer<float> audio;   ///< the whole stem at the host rate of decoding time
     double startSec = 0.0;            ///< host time at which sample 0 plays (the take's start)
+};
+
+/** The latest decode asked for one part's slot: what the slot holds, or will hold once the
+    decode ends. A decode installs its result only while its ticket is still the part's. */
+struct DawStemRequest
+{
+    juce::File file;
+    double startSec = 0.0;
+    juce::int64 ticket = 0;
 };
 } // namespace ond

@@ -87,7 +87,17 @@ void OndalureAudioProcessor::setDawStem (int partIndex, const juce::File& file, 
         return;
     }
 
-    pool.addJob ([this, flag = alive, partIndex, file, startSec, generation = dawStemGeneration.load()]
+    // Each part's latest request wins: a clear, a rebuild or a newer request for the same
+    // part drops this decode, requests for other parts do not.
+    juce::int64 ticket = 0;
+
+    {
+        const juce::SpinLock::ScopedLockType sl (dawStemLock);
+        ticket = ++dawStemTickets;
+        dawStemRequests[partIndex] = { file, startSec, ticket };
+    }
+
+    pool.addJob ([this, flag = alive, partIndex, file, startSec, ticket]
     {
         auto audio = ond::decodeStemForHost (file, sampleRate.load());
 
@@ -99,8 +109,9 @@ void OndalureAudioProcessor::setDawStem (int partIndex, const juce::File& file, 
         {
             const juce::SpinLock::ScopedLockType sl (dawStemLock);
 
-            if (dawStemGeneration.load() != generation)
-                return; // a clear or rebuild came in meanwhile
+            const auto request = dawStemRequests.find (partIndex);
+            if (request == dawStemRequests.end() || request->second.ticket != ticket)
+                return; // cleared, rebuilt or asked again meanwhile
 
             auto slot = std::find_if (dawStems.begin(), dawStems.end(),
                                       [partIndex] (const ond::DawStemSlot& s) { return s.partIndex == partIndex; });
@@ -122,7 +133,7 @@ void OndalureAudioProcessor::clearDawStem (int partIndex)
     ond::DawStemSlot removed;
 
     const juce::SpinLock::ScopedLockType sl (dawStemLock);
-    ++dawStemGeneration;
+    dawStemRequests.erase (partIndex);
 
     auto slot = std::find_if (dawStems.begin(), dawStems.end(),
                               [partIndex] (const ond::DawStemSlot& s) { return s.partIndex == partIndex; });
@@ -143,7 +154,7 @@ void OndalureAudioProcessor::rebuildDawStems()
 
         {
             const juce::SpinLock::ScopedLockType sl (dawStemLock);
-            ++dawStemGeneration;
+            dawStemRequests.clear();
             std::swap (freed, dawStems);
             dawStemsReady = false;
         }
@@ -158,6 +169,27 @@ void OndalureAudioProcessor::rebuildDawStems()
         else if (ond::isUsableFile (part.alignedStemFile))
             setDawStem ((int) i, part.alignedStemFile, part.recStartSec);
     }
+}
+
+void OndalureAudioProcessor::redecodeDawStems()
+{
+    // The slots hold audio at the old host rate: silent until decoded again at the new one,
+    // rather than played at the wrong speed and pitch.
+    std::map<int, ond::DawStemRequest> requests;
+
+    {
+        std::vector<ond::DawStemSlot> freed;
+
+        {
+            const juce::SpinLock::ScopedLockType sl (dawStemLock);
+            requests = dawStemRequests;
+            std::swap (freed, dawStems);
+            dawStemsReady = false;
+        }
+    }
+
+    for (auto& [partIndex, request] : requests)
+        setDawStem (partIndex, request.file, request.startSec);
 }
 
 void OndalureAudioProcessor::setDawSync (bool on)

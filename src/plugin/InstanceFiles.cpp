@@ -57,12 +57,17 @@ bool isAudioFile (const juce::File& f)
 }
 } // namespace
 
-void deleteUnreferencedAudio (const juce::File& dir, const std::vector<UiSession>& parts)
+void deleteUnreferencedAudio (const juce::File& dir, const std::vector<UiSession>& parts,
+                              const juce::Array<juce::File>& alsoKeep)
 {
     if (! dir.isDirectory())
         return;
 
-    const auto keep = keepList (parts);
+    auto keep = keepList (parts);
+
+    for (auto& f : alsoKeep)
+        if (f != juce::File())
+            keep.add (f.getFullPathName());
 
     for (auto& f : dir.findChildFiles (juce::File::findFiles, true, "*"))
         if (isAudioFile (f) && ! keep.contains (f.getFullPathName(), false))

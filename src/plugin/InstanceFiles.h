@@ -15,11 +15,13 @@ bool isUsableRecording (const juce::File& file);
 /** True for a stem or render worth using: path set, an existing regular file. */
 bool isUsableFile (const juce::File& file);
 
-/** Deletes every audio file below `dir` that no part references by its exact full path.
+/** Deletes every audio file below `dir` that no part references by its exact full path and
+    that is not in `alsoKeep` (files in use that no part records yet, such as an open take).
     Files of other types (the JSON side files) and folders are never touched.
     Call on the message thread while no editor job writes into the folder.
 */
-void deleteUnreferencedAudio (const juce::File& dir, const std::vector<UiSession>& parts);
+void deleteUnreferencedAudio (const juce::File& dir, const std::vector<UiSession>& parts,
+                              const juce::Array<juce::File>& alsoKeep = {});
 
 /** Path helpers of the saved state: paths inside `base` are stored relative to it. */
 juce::String relPath (const juce::File& file, const juce::File& base);

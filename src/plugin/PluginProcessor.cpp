@@ -4,6 +4,7 @@
 #include "editor/PluginEditor.h"
 #include "plugin/DawStems.h"
 #include "plugin/InstanceFiles.h"
+#include "plugin/LiveInstanceIds.h"
 #include "plugin/ProjectStateReader.h"
 #include "plugin/ProjectStateWriter.h"
 
@@ -36,7 +37,7 @@ OndalureAudioProcessor::OndalureAudioProcessor (const ond::ServiceAddresses& add
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       remoteConfig (account, pool, appProperties, alive, addresses.service),
-      instanceId (ond::makeInstanceId()),
+      instanceId (ond::LiveInstanceIds::claim (this, ond::makeInstanceId())),
       configPage (addresses.configPage)
 {
     addParameter (stateRev = new juce::AudioParameterBool (juce::ParameterID { "stateRev", 1 }, "State", false));
@@ -59,6 +60,7 @@ OndalureAudioProcessor::~OndalureAudioProcessor()
     // a forced stop would kill a thread that holds authLock.
     pool.removeAllJobs (true, -1);
     stopTimer();
+    ond::LiveInstanceIds::release (this);
 }
 
 void OndalureAudioProcessor::readSettings()
@@ -78,12 +80,17 @@ void OndalureAudioProcessor::readSettings()
 //==============================================================================
 void OndalureAudioProcessor::prepareToPlay (double newSampleRate, int maximumBlockSize)
 {
-    sampleRate = newSampleRate;
+    if (sampleRate.exchange (newSampleRate) != newSampleRate)
+        redecodeDawStems();
+
     recPlayer.prepare (newSampleRate, maximumBlockSize);
     genPlayer.prepare (newSampleRate, maximumBlockSize);
 
-    if (mixBuffer.getNumChannels() != 2 || mixBuffer.getNumSamples() != maximumBlockSize)
-        mixBuffer.setSize (2, juce::jmax (1, maximumBlockSize));
+    // The preview is rendered in stereo pieces of the players' block size, whatever the bus
+    // layout and however long the host's blocks are (hosts send longer ones than they
+    // announce): the audio callback then never needs more memory than this.
+    if (mixBuffer.getNumChannels() != 2 || mixBuffer.getNumSamples() != recPlayer.blockSize)
+        mixBuffer.setSize (2, recPlayer.blockSize);
 
     if (! isTimerRunning())
         startTimer (3000);
@@ -146,7 +153,14 @@ void OndalureAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 void OndalureAudioProcessor::trackRecording (const juce::AudioBuffer<float>& buffer, bool moving,
                                              double seconds, double ppq, int numerator)
 {
-    if (armed && ! recorder.recording && moving)
+    if (recorder.recording && recorder.hasFailed())
+    {
+        // The disk refused the take: end it like a host stop; the message thread closes it.
+        recorder.recording = false;
+        armed = false;
+        recStoppedByHost = true;
+    }
+    else if (armed && ! recorder.recording && moving && recorder.active)
     {
         recStartSec = seconds;
         recStartPpq = ppq;
@@ -180,24 +194,32 @@ void OndalureAudioProcessor::trackRecording (const juce::AudioBuffer<float>& buf
 
 void OndalureAudioProcessor::renderPreview (juce::AudioBuffer<float>& buffer)
 {
+    const auto pieceLength = mixBuffer.getNumSamples();
+
+    if (pieceLength == 0) // not prepared yet
+        return;
+
     if (! buffer.hasBeenCleared())
         buffer.clear();
 
     const auto numChannels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
 
-    for (auto* player : { &recPlayer, &genPlayer })
+    for (int start = 0; start < numSamples; start += pieceLength)
     {
-        mixBuffer.setSize (numChannels, numSamples, false, false, true);
-        mixBuffer.clear();
-        player->mixer.getNextAudioBlock (juce::AudioSourceChannelInfo (mixBuffer));
+        const auto length = juce::jmin (pieceLength, numSamples - start);
 
-        const auto gain = player->gain.load();
-        if (gain != 1.0f)
-            mixBuffer.applyGain (gain);
+        for (auto* player : { &recPlayer, &genPlayer })
+        {
+            mixBuffer.clear();
+            player->mixer.getNextAudioBlock (juce::AudioSourceChannelInfo (&mixBuffer, 0, length));
 
-        for (int ch = 0; ch < numChannels; ++ch)
-            buffer.addFrom (ch, 0, mixBuffer, ch, 0, numSamples);
+            // A mono output takes the left channel, as a mono render would; wider ones hear
+            // the preview on their first two channels.
+            const auto gain = player->gain.load();
+            for (int ch = 0; ch < juce::jmin (numChannels, 2); ++ch)
+                buffer.addFrom (ch, start, mixBuffer, ch, 0, length, gain);
+        }
     }
 }
 
@@ -210,9 +232,13 @@ void OndalureAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     projectDirty = false;
 
+    // A take the host's transport has ended is closed first, so its whole file is saved.
+    finishStoppedTake();
+
     if (onBeforeSave && juce::MessageManager::existsAndIsCurrentThread())
         onBeforeSave();
 
+    keepPartRecordingCurrent();
     ond::writeProjectState (destData, instanceId, currentPartIdx, parts, instanceDir());
 }
 
@@ -227,8 +253,10 @@ void OndalureAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     ++stateRestores; // before the parts change: a window's live state no longer belongs to them
 
+    // An identifier another live instance holds (a duplicated track, a second copy of the
+    // project) is not shared: this instance takes a fresh one and its own copy of the files.
     if (const auto savedId = reader.instanceId(); savedId.isNotEmpty())
-        instanceId = savedId;
+        instanceId = ond::LiveInstanceIds::claim (this, savedId);
 
     const auto dir = instanceDir();
     reader.restoreFiles (dir);
@@ -238,6 +266,10 @@ void OndalureAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     currentPartIdx = juce::jlimit (0, (int) parts.size() - 1, reader.currentPartIdx());
     jobRunner.allResultsReplaced();
+    loadRecordingFrom (parts[(size_t) currentPartIdx]);
+
+    // The host may play the project without ever opening the window.
+    rebuildDawStems();
 
     juce::MessageManager::callAsync ([this, flag = alive]
     {
@@ -255,6 +287,7 @@ void OndalureAudioProcessor::updateTrackProperties (const TrackProperties& props
 void OndalureAudioProcessor::timerCallback()
 {
     heartbeatTick();
+    finishStoppedTake(); // the window does this sooner while it is open
 }
 
 //==============================================================================
@@ -277,7 +310,8 @@ juce::File OndalureAudioProcessor::partFolder (int n) const
 
 void OndalureAudioProcessor::gcInstanceDir()
 {
-    ond::deleteUnreferencedAudio (instanceDir(), parts);
+    keepPartRecordingCurrent();
+    ond::deleteUnreferencedAudio (instanceDir(), parts, { recordingFile });
 }
 
 //==============================================================================
@@ -387,17 +421,18 @@ void OndalureAudioProcessor::setStemPrepSeconds (double seconds)
 }
 
 //==============================================================================
-void OndalureAudioProcessor::pressRecord()
+juce::String OndalureAudioProcessor::pressRecord()
 {
     const auto takeRunning = recorder.recording || armed;
 
+    partRecordingStale = true;
     armed = false;
     recStoppedByHost = false;
     recorder.stopRecording();
     notifyStateChanged();
 
     if (takeRunning)
-        return;
+        return {};
 
     recPlayer.stop();
     previewPlaying = false;
@@ -417,21 +452,25 @@ void OndalureAudioProcessor::pressRecord()
     clearDawStem (currentPartIdx);
 
     if (! loggedIn)
-        return;
+        return {};
 
-    openTake();
+    juce::String error;
+    openTake (error);
     notifyStateChanged();
+    return error;
 }
 
-void OndalureAudioProcessor::openTake()
+bool OndalureAudioProcessor::openTake (juce::String& error)
 {
     const auto channels = juce::jmax (1, getTotalNumInputChannels());
     const auto rate = sampleRate.load();
 
     recordingFile = partRecordingFile (currentPartIdx);
+    recStartValid = false;
 
-    // A failed encoder leaves no writer: the take arms anyway and writes nothing.
-    recorder.startNewFile (recordingFile, rate, channels);
+    // A take that cannot be written is not armed: Record, Stop and the previews stay free.
+    if (! recorder.startNewFile (recordingFile, rate, channels, error))
+        return false;
 
     {
         const juce::ScopedLock sl (thumbLock);
@@ -440,7 +479,6 @@ void OndalureAudioProcessor::openTake()
         thumbFeed.discardPending();
     }
 
-    recStartValid = false;
     recStoppedByHost = false;
     armed = true;
     recPlaybackLoaded = false;
@@ -454,6 +492,8 @@ void OndalureAudioProcessor::openTake()
         armed = false;
         recorder.recording = true;
     }
+
+    return true;
 }
 
 void OndalureAudioProcessor::loadRecordThumbFromFile()
@@ -465,6 +505,61 @@ void OndalureAudioProcessor::loadRecordThumbFromFile()
         thumbCache.clear();
         recThumb.setSource (new juce::FileInputSource (recordingFile));
     }
+}
+
+void OndalureAudioProcessor::finishStoppedTake()
+{
+    if (recStoppedByHost.exchange (false))
+    {
+        recorder.stopRecording();
+        notifyStateChanged();
+    }
+}
+
+//==============================================================================
+void OndalureAudioProcessor::storeRecordingInto (UiSession& s) const
+{
+    s.recordingFile = recordingFile;
+    s.recStartSec = recStartSec;
+    s.recStartPpq = recStartPpq;
+    s.recStartTsNum = recStartTsNum;
+    s.recStartValid = recStartValid;
+    s.hasRec = ond::isUsableRecording (recordingFile);
+    s.valid = s.valid || s.hasRec;
+}
+
+void OndalureAudioProcessor::loadRecordingFrom (const UiSession& s)
+{
+    if (recorder.active)
+        return;
+
+    recordingFile = s.recordingFile;
+    recStartSec = s.recStartSec;
+    recStartPpq = s.recStartPpq;
+    recStartTsNum = s.recStartTsNum;
+    recStartValid = s.recStartValid;
+    recPlaybackLoaded = false;
+    partRecordingStale = false;
+
+    {
+        const juce::ScopedLock sl (thumbLock);
+        recThumb.clear();
+        thumbFeed.discardPending();
+    }
+
+    loadRecordThumbFromFile();
+    notifyStateChanged();
+}
+
+void OndalureAudioProcessor::keepPartRecordingCurrent()
+{
+    if (! (recorder.active || partRecordingStale))
+        return;
+
+    storeRecordingInto (parts[(size_t) currentPartIdx]);
+
+    // An open take keeps changing (its start values, its file): store it again next time.
+    partRecordingStale = recorder.active;
 }
 
 //==============================================================================

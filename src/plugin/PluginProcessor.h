@@ -7,6 +7,7 @@
 #include "plugin/AudioRecorder.h"
 #include "plugin/DawStemSlot.h"
 #include "plugin/JobRunner.h"
+#include "plugin/PreviewFollower.h"
 #include "plugin/ThumbnailFeed.h"
 #include "plugin/UiSession.h"
 #include "playback/StemPlayer.h"
@@ -17,6 +18,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -104,12 +106,38 @@ public:
     /** The Record button: stops a take that is armed or recording; otherwise deletes the
         current part's recording and, when signed in, opens a new take that starts with the
         first block in which the host transport moves (at once in the standalone wrapper).
-        The caller resets its own view of the recording waveform.
+        A take whose file cannot be opened is not armed: the result says why for the user
+        (empty when nothing went wrong). The caller resets its own view of the recording
+        waveform.
     */
-    void pressRecord();
+    juce::String pressRecord();
 
     /** Points the recording thumbnail at `recordingFile` when that is an existing file. */
     void loadRecordThumbFromFile();
+
+    /** Closes a take that the host's transport or a failed disk write has ended, if any.
+        Any thread: closing is safe against the message thread's own stop.
+    */
+    void finishStoppedTake();
+
+    //==============================================================================
+    // The recording side of the current part: the processor owns the take (its file and
+    // start values) and keeps the part's record of it current (message thread)
+
+    /** Copies the take into `s`: `recordingFile`, the start values and `hasRec`; a usable
+        take also makes `s` valid.
+    */
+    void storeRecordingInto (UiSession& s) const;
+
+    /** Makes `s`'s take the processor's and reloads the recording thumbnail from its file.
+        Does nothing while a take is open: that take is newer than any record.
+    */
+    void loadRecordingFrom (const UiSession& s);
+
+    /** Writes the take into the current part when a take is open or has changed since the
+        part last received it, so a save stores the take whether or not a window is open.
+    */
+    void keepPartRecordingCurrent();
 
     //==============================================================================
     // Host-synced stems (message thread)
@@ -122,7 +150,8 @@ public:
     /** Removes part `partIndex`'s slot; decodes still running are dropped. */
     void clearDawStem (int partIndex);
 
-    /** Frees every slot and queues a decode for each part with an aligned or adjusted stem. */
+    /** Frees every slot and queues a decode for each part with an aligned or adjusted stem.
+        Also run after a restore. */
     void rebuildDawStems();
 
     /** Switches host-synced playback ("Sync DAW playback") and stores it as the "dawSync" setting. */
@@ -228,7 +257,7 @@ public:
 
     std::atomic<double> sampleRate { 44100.0 };
     juce::CriticalSection thumbLock;
-    std::atomic<bool> previewPlaying { false };
+    std::atomic<bool> previewPlaying { false }; ///< set when a preview starts; cleared once neither player plays
     bool recPlaybackLoaded = false;
 
 private:
@@ -259,16 +288,21 @@ private:
     void renderPreview (juce::AudioBuffer<float>&);
     void readSettings();
     void trackRecording (const juce::AudioBuffer<float>&, bool moving, double seconds, double ppq, int numerator);
-    void openTake();
+    bool openTake (juce::String& error);
+    void redecodeDawStems();
+
+    ond::PreviewFollower previewFollower { previewPlaying, recPlayer, genPlayer };
 
     /** Carries the take's blocks from the audio thread into recThumb on the recorder's thread. */
     ond::ThumbnailFeed thumbFeed { recThumb, thumbLock, thumbSamples, recorder.backgroundThread };
 
     const juce::URL configPage;
     juce::String trackName;
-    std::atomic<juce::int64> dawStemGeneration { 0 }; ///< counts clears and rebuilds
+    std::map<int, ond::DawStemRequest> dawStemRequests; ///< per part; guarded by dawStemLock
+    juce::int64 dawStemTickets = 0;                     ///< the last ticket handed out; guarded by dawStemLock
     double lastPpq = -1e12;   // audio thread only
     int idleBlocks = 0;       // audio thread only
+    bool partRecordingStale = false; ///< the take changed since the current part received it
     juce::AudioBuffer<float> mixBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndalureAudioProcessor)

@@ -25,7 +25,7 @@ bool accepts (int port)
 }
 } // namespace
 
-LocalService::LocalService()
+LocalService::LocalService (std::vector<std::string> extraArguments) : extra (std::move (extraArguments))
 {
     data.createDirectory();
     port = freePort();
@@ -43,12 +43,13 @@ LocalService::~LocalService()
 
 bool LocalService::start()
 {
-    const std::vector<std::string> args { ONDALURE_SERVICE_BINARY,
+    std::vector<std::string> args { ONDALURE_SERVICE_BINARY,
                                           "--port", std::to_string (port),
                                           "--stem-port", std::to_string (stemPort),
                                           "--data", data.getFullPathName().toStdString(),
-                                          "--job-step-ms", "20",
+                                          "--job-step-ms", "20", "--test-switches",
                                           "--demo-account", std::string (demoEmail) + ":" + demoPassword };
+    args.insert (args.end(), extra.begin(), extra.end());
     std::vector<char*> argv;
 
     for (const auto& a : args)

@@ -4,6 +4,9 @@
 
 #include <sys/types.h>
 
+#include <string>
+#include <vector>
+
 namespace ondtest
 {
 /** The local account service and stem server (ondalure-service) as a child process on
@@ -16,7 +19,8 @@ public:
     static constexpr const char* demoEmail = "demo@ondalure.test";
     static constexpr const char* demoPassword = "demo-password";
 
-    LocalService();
+    /** `extraArguments` go to the service's command line after the usual ones. */
+    explicit LocalService (std::vector<std::string> extraArguments = {});
     ~LocalService();
 
     /** Starts the service and waits until both ports accept connections; false if not. */
@@ -30,6 +34,7 @@ public:
 
 private:
     juce::File data = juce::File::createTempFile ("ondalure-service");
+    std::vector<std::string> extra;
     int port = 0, stemPort = 0;
     pid_t pid = -1;
 };

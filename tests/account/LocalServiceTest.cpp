@@ -42,6 +42,24 @@ protected:
 };
 } // namespace
 
+TEST (LocalServiceSession, ASessionLeftIdleTooLongAsksToSignInAgain)
+{
+    ondtest::clearSettings();
+    LocalService service ({ "--session-idle-seconds", "1" });
+    ASSERT_TRUE (service.start());
+
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
+    ondtest::useAccountService (p, service.url());
+    ASSERT_TRUE (signIn (p, LocalService::demoEmail, LocalService::demoPassword));
+
+    juce::Thread::sleep (1600);
+    heartbeat (p);
+    EXPECT_FALSE (p.loggedIn.load()) << "the window shows the sign-in card again";
+    EXPECT_TRUE (p.authConfirmed.load());
+    EXPECT_TRUE (ondtest::storedSession().isEmpty());
+    ondtest::clearSettings();
+}
+
 TEST_F (WithLocalService, SessionSurvivesHeartbeatsAndTheServiceGoingAway)
 {
     OndalureAudioProcessor p { ondtest::offlineAddresses() };

@@ -82,6 +82,34 @@ TEST_F (ProcessorRemoteConfig, APageWithoutLinksChangesNothing)
     EXPECT_EQ (p.account.authClient.baseUrl, "http://127.0.0.1:9");
 }
 
+TEST_F (ProcessorRemoteConfig, LinksToAnotherHostOrSchemeChangeNothing)
+{
+    for (const auto* home : { "http://other.example/", "https://127.0.0.1.other.example/", "ftp://127.0.0.1/",
+                              "file:///tmp/", "javascript:alert(1)//127.0.0.1" })
+    {
+        ondtest::clearSettings();
+        ondtest::storeSession ("tok-r");
+
+        ScriptedPeer site;
+        const juce::String page = R"(<nav><a class="item" href=")" + juce::String (home) + R"(">Home</a>
+            <a class="item" href=")" + juce::String (home) + R"(login">Login</a>
+            <a class="item" href=")" + juce::String (home) + R"(register">Register</a></nav>)";
+        site.reply ("/", 200, page.toStdString(), "text/html");
+
+        OndalureAudioProcessor p { ondtest::offlineAddresses() };
+        ondtest::useAccountService (p, "http://127.0.0.1:9");
+        p.fetchRemoteConfig (juce::URL (site.url() + "/"));
+        ondtest::settle (p);
+        ASSERT_EQ (site.hits ("/"), 1) << home;
+
+        for (auto* key : { "websiteUrl", "loginUrl", "registerUrl" })
+            EXPECT_FALSE (p.appProperties.getUserSettings()->containsKey (key)) << home << " " << key;
+
+        const juce::ScopedLock sl (p.account.authLock);
+        EXPECT_EQ (p.account.authClient.baseUrl, "http://127.0.0.1:9") << home;
+    }
+}
+
 TEST_F (ProcessorRemoteConfig, AProcessorGoneWhileThePageLoadsWritesNothing)
 {
     ScriptedPeer site;

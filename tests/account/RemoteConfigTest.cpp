@@ -44,3 +44,33 @@ TEST (FindLink, OnlyTheFirstMatchCounts)
     EXPECT_EQ (links.login, "");
     EXPECT_EQ (links.registration, "/r");
 }
+
+TEST (RemoteConfig, KeepsOnlyWebAddressesOnTrustedHosts)
+{
+    const struct { const char* link; bool kept; } cases[] = {
+        { "http://127.0.0.1:8000/", true },
+        { "HTTPS://Accounts.Ondalure.test/login", true },
+        { "http://accounts.ondalure.test", true },
+        { "http://other.example/", false },
+        { "http://accounts.ondalure.test.other.example/", false },
+        { "http://127.0.0.1:8000@other.example/", false },
+        { "http://other.example\\@127.0.0.1/", false },
+        { "http://127.0.0.1:/", false },
+        { "ftp://127.0.0.1/", false },
+        { "file:///home", false },
+        { "javascript:alert(1)", false },
+        { "/login", false },
+        { "", false },
+    };
+
+    const juce::StringArray trusted { "127.0.0.1", "accounts.ondalure.test" };
+
+    for (const auto& c : cases)
+    {
+        const auto kept = ond::RemoteConfig { c.link, c.link, c.link }.onlyOnHosts (trusted);
+        const juce::String expected (c.kept ? c.link : "");
+        EXPECT_EQ (kept.home, expected) << c.link;
+        EXPECT_EQ (kept.login, expected) << c.link;
+        EXPECT_EQ (kept.registration, expected) << c.link;
+    }
+}

@@ -1,3 +1,4 @@
+#include "account/BoundedRead.h"
 #include "editor/AboutOverlay.h"
 #include "editor/GoogleSignInButton.h"
 #include "editor/NetGlobe.h"
@@ -6,6 +7,8 @@
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 TEST (GoogleSignInButton, DrawsTheFourColourMarkLeftOfTheText)
 {
@@ -100,6 +103,27 @@ TEST (AboutOverlay, DownloadsThePictureOnceAndKeepsIt)
     // The picture sits at the top centre of the card.
     const auto snapshot = about.createComponentSnapshot (about.getLocalBounds());
     EXPECT_EQ (snapshot.getPixelAt (540, 134 + 24 + 49), juce::Colours::orange);
+}
+
+TEST (AboutOverlay, APictureLargerThanAnyAnswerLeavesThePlaceEmpty)
+{
+    // A valid picture followed by more bytes than an answer may have: decoders ignore the tail,
+    // so only the cap keeps it out (and keeps the download from filling the memory).
+    juce::Image picture (juce::Image::ARGB, 98, 98, true);
+    juce::MemoryOutputStream png;
+    juce::PNGImageFormat().writeImageToStream (picture, png);
+    juce::MemoryBlock padding ((size_t) (ond::kMaxAnswerBytes + 1), true);
+    png.write (padding.getData(), padding.getSize());
+    // The download stops reading early: the server's last writes must not end the test.
+    const auto previousHandler = std::signal (SIGPIPE, SIG_IGN);
+    ondtest::LocalHttpServer server (png.getMemoryBlock(), "image/png");
+
+    AboutOverlay about;
+    about.loadAboutImage (server.url() + "/about.png");
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return server.requests() == 1; }, 10000));
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
+    EXPECT_FALSE (about.hasAboutImage());
+    std::signal (SIGPIPE, previousHandler);
 }
 
 TEST (AboutOverlay, AFailedDownloadLeavesThePlaceEmpty)

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using ond::BrowserLauncher;
 
@@ -55,5 +58,48 @@ TEST (BrowserLauncher, XdgOpenPassesTheAddressVerbatimToBrowser)
     else
         setenv ("BROWSER", previousBrowser.toRawUTF8(), 1);
 
+    dir.deleteRecursively();
+}
+
+// The browser inherits none of the host's descriptors: neither its files nor the sign-in
+// listener's socket, which would otherwise stay open in the browser after the plug-in is gone.
+TEST (BrowserLauncher, TheBrowserInheritsNoDescriptorOfTheHost)
+{
+    const auto dir = juce::File::createTempFile ("browser");
+    dir.createDirectory();
+    const auto openFile = dir.getChildFile ("held-open.txt");
+    openFile.replaceWithText ("x");
+    const auto listed = dir.getChildFile ("descriptors.txt");
+    const auto script = dir.getChildFile ("browser.sh");
+    script.replaceWithText ("#!/bin/sh\nfor f in /proc/$$/fd/*; do readlink \"$f\"; done > '" + listed.getFullPathName()
+                                + ".tmp'\nmv '" + listed.getFullPathName() + ".tmp' '" + listed.getFullPathName() + "'\n",
+                            false, false, "\n");
+    script.setExecutePermission (true);
+
+    const auto fileDescriptor = ::open (openFile.getFullPathName().toRawUTF8(), O_RDONLY);
+    ASSERT_GE (fileDescriptor, 0);
+    juce::StreamingSocket listener;
+    ASSERT_TRUE (listener.createListener (0, "127.0.0.1"));
+    struct stat socketInfo {};
+    ASSERT_EQ (::fstat (listener.getRawSocketHandle(), &socketInfo), 0);
+    const auto socketName = "socket:[" + juce::String ((juce::int64) socketInfo.st_ino) + "]";
+
+    const auto* previous = std::getenv ("BROWSER");
+    const juce::String previousBrowser (previous != nullptr ? previous : "");
+    setenv ("BROWSER", script.getFullPathName().toRawUTF8(), 1);
+
+    EXPECT_TRUE (BrowserLauncher::open ("http://127.0.0.1:9/x"));
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return listed.existsAsFile(); }, 10000));
+    const auto descriptors = listed.loadFileAsString();
+    EXPECT_TRUE (descriptors.isNotEmpty());
+    EXPECT_FALSE (descriptors.contains (openFile.getFullPathName())) << descriptors;
+    EXPECT_FALSE (descriptors.contains (socketName)) << descriptors;
+
+    if (previousBrowser.isEmpty())
+        unsetenv ("BROWSER");
+    else
+        setenv ("BROWSER", previousBrowser.toRawUTF8(), 1);
+
+    ::close (fileDescriptor);
     dir.deleteRecursively();
 }

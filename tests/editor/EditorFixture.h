@@ -12,7 +12,8 @@ struct FakeLink : ond::ProcessorLink
 {
     using ond::ProcessorLink::ProcessorLink;
 
-    void pressRecord() override { ++presses; }
+    juce::String pressRecord() override { ++presses; return refusal; }
+    bool takeWriteFailure() override { return std::exchange (writeFailed, false); }
     bool isRecording() const override { return recording; }
     bool isArmed() const override { return armed; }
     void clearRecordingFlag() override { recording = false; }
@@ -27,7 +28,8 @@ struct FakeLink : ond::ProcessorLink
     int recStartTsNum() const override { return tsNum; }
     ond::AccountLimits getAccount() const override { return account; }
 
-    bool recording = false, armed = false, stoppedByHost = false, startValid = false;
+    bool recording = false, armed = false, stoppedByHost = false, startValid = false, writeFailed = false;
+    juce::String refusal;
     double seconds = 0.0, startSec = 0.0, startPpq = 0.0;
     int tsNum = 4, presses = 0, stops = 0;
     ond::AccountLimits account;

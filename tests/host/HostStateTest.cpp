@@ -2,7 +2,7 @@
 // built bundle, with the plug-in's folders under a different home for each "machine".
 
 #include "PluginHost.h"
-#include "../StateBlob.h"
+#include "HostProject.h"
 
 #include <gtest/gtest.h>
 
@@ -12,52 +12,9 @@ namespace
 {
 constexpr const char* projectId = "5c0ffee05c0ffee05c0ffee05c0ffee0";
 
-/** Points the plug-in's data folder at `folder` for as long as it lives. */
-struct ScopedDataHome
-{
-    explicit ScopedDataHome (const juce::File& folder)
-        : previous (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}))
-    {
-        setenv ("XDG_DATA_HOME", folder.getFullPathName().toRawUTF8(), 1);
-    }
-
-    ~ScopedDataHome() { setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1); }
-
-    juce::String previous;
-};
-
 juce::File instanceFolder (const juce::File& dataHome)
 {
-    return dataHome.getChildFile ("Ondalure/inst").getChildFile (projectId);
-}
-
-/** The host's saved form of a plug-in state: its component state, base64 in XML. */
-juce::MemoryBlock hostStateFor (const juce::MemoryBlock& componentState)
-{
-    juce::XmlElement xml ("VST3PluginState");
-    xml.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-    juce::MemoryBlock out;
-    juce::AudioProcessor::copyXmlToBinary (xml, out);
-    return out;
-}
-
-/** The plug-in's own state inside a host's saved form. */
-ondtest::StateBlob pluginStateIn (const juce::MemoryBlock& hostState)
-{
-    juce::MemoryBlock component;
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
-
-    if (xml == nullptr || xml->getChildByName ("IComponent") == nullptr
-        || ! component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()))
-    {
-        ADD_FAILURE() << "no component state";
-        return {};
-    }
-
-    bool ok = false;
-    auto blob = ondtest::StateBlob::parse (component, ok);
-    EXPECT_TRUE (ok);
-    return blob;
+    return hosttest::instanceFolder (dataHome, projectId);
 }
 
 juce::MemoryBlock noise (int numBytes, int seed)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace hosttest
 {
 juce::File bundleBinary()
@@ -47,7 +49,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> ScriptedPlayHead::getPosition(
 {
     PositionInfo info;
     info.setTimeInSeconds (seconds);
-    info.setTimeInSamples ((juce::int64) (seconds * 48000.0));
+    info.setTimeInSamples ((juce::int64) std::llround (seconds * sampleRate));
     info.setPpqPosition (ppq);
     info.setBpm (bpm);
     info.setTimeSignature (TimeSignature { numerator, 4 });

@@ -30,6 +30,7 @@ public:
     double seconds = 0.0;
     double ppq = 0.0;
     double bpm = 120.0;
+    double sampleRate = 48000.0; ///< the host's rate, for the time in samples a VST3 host passes on
     int numerator = 4;
     bool playing = false;
 };

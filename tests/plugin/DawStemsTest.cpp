@@ -225,6 +225,77 @@ TEST_F (DawStems, RebuildTakesEachPartsAdjustedOrElseAlignedStem)
     }
 }
 
+TEST_F (DawStems, EachPartsLatestRequestWinsAndOnlyItsOwn)
+{
+    // Part 0's long decode is still running while part 1 is cleared: it still lands.
+    const auto longStem = ondtest::writeSineWav (dir.getChildFile ("long.wav"), 44100.0, 60.0, 220.0, 2);
+    processor.setDawStem (0, longStem, 0.0);
+    processor.clearDawStem (1);
+
+    // Part 2 asks twice: the long decode finishes last but the later request is kept.
+    processor.setDawStem (2, longStem, 0.0);
+    processor.setDawStem (2, writeConstantWav (dir.getChildFile ("short.wav"), rate, 480, 1, 0.5f), 3.0);
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.pool.getNumJobs() == 0; }, 30000));
+    const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
+    ASSERT_EQ (processor.dawStems.size(), 2u);
+
+    for (auto& slot : processor.dawStems)
+    {
+        if (slot.partIndex == 0)
+            EXPECT_EQ (slot.audio.getNumSamples(), (int) (60.0 * rate));
+        else
+        {
+            EXPECT_EQ (slot.partIndex, 2);
+            EXPECT_EQ (slot.audio.getNumSamples(), 480);
+            EXPECT_DOUBLE_EQ (slot.startSec, 3.0);
+        }
+    }
+}
+
+TEST_F (DawStems, ASampleRateChangeDecodesTheStemsAgainAtTheNewRate)
+{
+    // One second of stem at 48 kHz, placed at one second of host time.
+    processor.setDawStem (0, writeConstantWav (dir.getChildFile ("a.wav"), 48000.0, 48000, 2, 0.5f), 1.0);
+    ASSERT_TRUE (waitForSlots (1));
+    EXPECT_EQ (processor.dawStems[0].audio.getNumSamples(), 48000);
+
+    prepare (44100.0);
+    ASSERT_TRUE (waitForSlots (1));
+    EXPECT_EQ (processor.dawStems[0].audio.getNumSamples(), 44100) << "one second at the new rate";
+
+    head.playing = true;
+    const auto out = play (2 * 44100 / blockSize + 2);
+    EXPECT_NEAR (firstNonZero (out, 0), 44100, 2) << "the stem lands at the same timeline position";
+    EXPECT_NEAR ((double) (out.getNumSamples() - firstNonZero (out, 0)), 44100.0, blockSize * 3.0);
+
+    prepare (44100.0);
+    EXPECT_EQ (processor.dawStems.size(), 1u) << "the same rate again keeps the slots";
+}
+
+TEST_F (DawStems, ARestoredProjectPlaysItsStemsWithoutTheWindow)
+{
+    juce::MemoryBlock saved;
+
+    {
+        OndalureAudioProcessor original { ondtest::offlineAddresses() };
+        const auto stem = original.instanceDir().getChildFile ("p0/aligned/stem.wav");
+        original.parts[0].valid = true;
+        original.parts[0].alignedStemFile = writeConstantWav (stem, rate, 4800, 2, 0.5f);
+        original.parts[0].recStartSec = 0.5;
+        original.getStateInformation (saved);
+    }
+
+    processor.setStateInformation (saved.getData(), (int) saved.getSize());
+    ASSERT_TRUE (waitForSlots (1));
+
+    head.playing = true;
+    const auto out = play (60);
+    EXPECT_EQ (firstNonZero (out, 0), 24000);
+    EXPECT_EQ (out.getSample (1, 24000 + 4799), 0.5f);
+    EXPECT_EQ (out.getSample (1, 24000 + 4800), 0.0f);
+}
+
 TEST_F (DawStems, MixingAllocatesNothingAndABusyLockSkipsTheBlock)
 {
     processor.setDawStem (0, writeConstantWav (dir.getChildFile ("a.wav"), rate, 48000, 2, 0.5f), 0.0);

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "AllocationCounter.h"
+#include "HeapCounter.h"
 #include "ScriptedPlayHead.h"
 #include "TestEnvironment.h"
 
@@ -137,6 +138,88 @@ TEST_F (ProcessBlock, SteadyStateAllocatesNothing)
         runBlock();
 
     EXPECT_EQ (counter.count(), 0u);
+}
+
+TEST_F (ProcessBlock, TheInputIsHeardAgainOnceThePreviewEndsOrPauses)
+{
+    // A preview that reaches its end.
+    processor.selectGenerated (ondtest::writeSineWav (dir.getChildFile ("short.wav"), rate, 0.05), true);
+    juce::Thread::sleep (300);
+
+    for (int i = 0; i < 20; ++i)
+        runBlock();
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! processor.previewPlaying.load(); }, 2000));
+    EXPECT_TRUE (isConstant (runBlock (0.25f), 0.25f)) << "the transport is stopped and the input is heard";
+
+    // A preview that is paused (the window's play button stops the players).
+    startPreview();
+    EXPECT_FALSE (isConstant (runBlock (0.25f), 0.25f));
+    processor.genPlayer.stop();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! processor.previewPlaying.load(); }, 2000));
+    runBlock(); // the fade-out block of the stopped transport
+    EXPECT_TRUE (isConstant (runBlock (0.25f), 0.25f));
+}
+
+TEST (ProcessBlockLayouts, LongerBlocksThanAnnouncedAndAnyLayoutAllocateNothing)
+{
+    const auto dir = juce::File::createTempFile ("ondalure-pb-layouts");
+    dir.createDirectory();
+
+    for (const auto channels : { 1, 2, 6 })
+    {
+        ondtest::ScriptedPlayHead head;
+        OndalureAudioProcessor processor { ondtest::offlineAddresses() };
+        const auto set = juce::AudioChannelSet::canonicalChannelSet (channels);
+        ASSERT_TRUE (processor.setBusesLayout ({ { set }, { set } })) << channels;
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (rate, blockSize);
+
+        // Both players play, the generated side with two tracks; a host-synced stem is filled.
+        processor.recordingFile = ondtest::writeSineWav (dir.getChildFile ("rec.wav"), rate, 3.0, 330.0);
+        processor.genPlayer.loadStem ("a", ondtest::writeSineWav (dir.getChildFile ("a.wav"), 44100.0, 3.0));
+        processor.genPlayer.loadStem ("b", ondtest::writeSineWav (dir.getChildFile ("b.wav"), rate, 3.0, 550.0, 1));
+        processor.setSyncMode (true, true);
+        processor.dawSync = true;
+        processor.setDawStem (0, ondtest::writeSineWav (dir.getChildFile ("stem.wav"), rate, 3.0), 0.0);
+        ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.dawStemsReady.load() && processor.pool.getNumJobs() == 0; }));
+        juce::Thread::sleep (300);
+
+        const auto longBlock = 2 * blockSize;
+        juce::AudioBuffer<float> io (channels, longBlock);
+        juce::MidiBuffer midi;
+        float previewHalves[2] = {};
+
+        {
+            ondtest::ScopedHeapCounter counter;
+
+            for (int i = 0; i < 20; ++i)
+            {
+                io.clear();
+                processor.processBlock (io, midi);
+            }
+
+            previewHalves[0] = io.getMagnitude (0, 0, blockSize);
+            previewHalves[1] = io.getMagnitude (0, blockSize, blockSize);
+
+            head.playing = true;
+            for (int i = 0; i < 20; ++i)
+            {
+                io.clear();
+                processor.processBlock (io, midi);
+                head.advance (longBlock, rate);
+            }
+
+            EXPECT_EQ (counter.count(), 0u) << channels << " channels";
+        }
+
+        EXPECT_GT (previewHalves[0], 0.3f) << channels << " channels: the preview fills the whole block";
+        EXPECT_GT (previewHalves[1], 0.3f) << channels;
+        EXPECT_GT (io.getMagnitude (channels - 1, 0, longBlock), 0.3f) << channels << ": the stem on every channel";
+        processor.setPlayHead (nullptr);
+    }
+
+    dir.deleteRecursively();
 }
 
 TEST (ProcessorPrepare, TinyBlockSizesPrepareThePlayersWithOne)

@@ -111,11 +111,11 @@ TEST (ProjectStateSave, PartAttributesInTheirSavedOrder)
 
 TEST (ProjectStateRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
 {
-    OndalureAudioProcessor a { ondtest::offlineAddresses() };
-    const auto dir = a.instanceDir();
-    a.parts.resize (2);
-    a.currentPartIdx = 1;
-    auto& s = a.parts[0];
+    auto a = std::make_unique<OndalureAudioProcessor> (ondtest::offlineAddresses());
+    const auto dir = a->instanceDir();
+    a->parts.resize (2);
+    a->currentPartIdx = 1;
+    ond::UiSession s;
     s.valid = true;
     s.generatedVersions = { dir.getChildFile ("p0/out/song_a.mp3").getFullPathName(), "", "/elsewhere/b.mp3" };
     s.loadedStemFile = dir.getChildFile ("p0/stems/suno_bass.wav");
@@ -162,17 +162,22 @@ TEST (ProjectStateRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
     s.alignCacheNums = { "0.000000|12.500000|0.250000|-35.000000|1.000000" };
     s.recMuted = true;
 
-    const auto first = save (a);
+    a->parts[0] = s;
+    const auto first = save (*a);
     const auto part = firstPart (parse (first));
     ASSERT_NE (part, nullptr);
     EXPECT_EQ (part->getStringAttribute ("loadedStemFile"), "p0/stems/suno_bass.wav");
     EXPECT_EQ (part->getStringAttribute ("bottomFile"), "/elsewhere/bottom.wav");
     EXPECT_EQ (part->getStringAttribute ("generatedVersions"), "p0/out/song_a.mp3\n\n/elsewhere/b.mp3");
 
+    // Restored after the saving instance is gone (a live instance's identifier is not shared).
+    const auto savedId = a->instanceId;
+    a.reset();
+
     OndalureAudioProcessor b { ondtest::offlineAddresses() };
     restore (b, first);
     ASSERT_EQ (b.parts.size(), 2u);
-    EXPECT_EQ (b.instanceId, a.instanceId);
+    EXPECT_EQ (b.instanceId, savedId);
     EXPECT_EQ (b.currentPartIdx, 1);
 
     const auto& r = b.parts[0];
@@ -280,10 +285,15 @@ TEST (ProjectStateRestore, AProjectMovedToAnotherHomeFindsItsFilesAgain)
 
 TEST (ProjectStateRestore, AFileOfTheSameSizeIsNotRewritten)
 {
-    OndalureAudioProcessor a { ondtest::offlineAddresses() };
-    const auto target = writeBytes (a.instanceDir().getChildFile ("recording_p0.ogg"), "AAAA");
-    a.parts[0].recordingFile = target;
-    const auto saved = save (a);
+    juce::File target;
+    juce::MemoryBlock saved;
+
+    {
+        OndalureAudioProcessor a { ondtest::offlineAddresses() };
+        target = writeBytes (a.instanceDir().getChildFile ("recording_p0.ogg"), "AAAA");
+        a.parts[0].recordingFile = target;
+        saved = save (a);
+    }
 
     target.replaceWithText ("BBBB");
     OndalureAudioProcessor b { ondtest::offlineAddresses() };

@@ -1,3 +1,4 @@
+#include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
 
 #include "AllocationCounter.h"
@@ -5,6 +6,10 @@
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace
 {
@@ -264,4 +269,164 @@ TEST (RecordingStandalone, RecordsAtOnceFromPositionZero)
     p.pressRecord();
     EXPECT_FALSE (p.recorder.recording.load());
     EXPECT_FALSE (p.recorder.active.load());
+}
+
+namespace
+{
+/** Holds the recorder's disk thread for `ms`, like a disk that stops answering for a while. */
+struct DiskStall : juce::TimeSliceClient
+{
+    explicit DiskStall (int stallMs) : ms (stallMs) {}
+
+    int useTimeSlice() override
+    {
+        started.signal();
+        juce::Thread::sleep (ms);
+        over = true;
+        return -1; // once
+    }
+
+    int ms;
+    juce::WaitableEvent started;
+    std::atomic<bool> over { false };
+};
+
+juce::int64 decodedLength (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    return reader != nullptr ? reader->lengthInSamples : -1;
+}
+
+struct RefusalCase
+{
+    const char* name;
+    double rate;
+    enum { none, folderIsAFile, folderReadOnly } obstacle;
+    const char* message;
+};
+
+class RecordingRefused : public Recording, public ::testing::WithParamInterface<RefusalCase> {};
+} // namespace
+
+TEST_P (RecordingRefused, ATakeThatCannotBeOpenedIsNotArmedAndALaterTakeWorks)
+{
+    const auto& c = GetParam();
+    const auto dir = processor.instanceDir();
+
+    if (c.obstacle == RefusalCase::folderReadOnly)
+    {
+        if (geteuid() == 0)
+            GTEST_SKIP() << "permissions do not bind root";
+
+        dir.setReadOnly (true);
+    }
+    else if (c.obstacle == RefusalCase::folderIsAFile)
+    {
+        dir.deleteRecursively();
+        dir.replaceWithText ("in the way");
+    }
+
+    processor.prepareToPlay (c.rate, blockSize);
+
+    EXPECT_EQ (processor.pressRecord(), c.message);
+    EXPECT_TRUE (isIdle());
+
+    head.playing = true;
+    runBlocks (20);
+    EXPECT_TRUE (isIdle()) << "the transport starts no take that has no file";
+    EXPECT_FALSE (processor.recordingFile.existsAsFile());
+
+    // Nothing is stuck: Record stops nothing and a take at a usable rate into a usable
+    // folder records.
+    dir.setReadOnly (false);
+    if (dir.existsAsFile())
+        dir.deleteFile();
+
+    processor.prepareToPlay (rate, blockSize);
+    head.playing = false;
+    EXPECT_EQ (processor.pressRecord(), "");
+    EXPECT_TRUE (isArmed());
+
+    head.playing = true;
+    runBlocks (200);
+    processor.pressRecord();
+    EXPECT_TRUE (isIdle());
+    EXPECT_TRUE (ond::isUsableRecording (processor.recordingFile));
+    EXPECT_EQ (decodedLength (processor.recordingFile), 200 * blockSize);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Obstacles, RecordingRefused,
+    ::testing::Values (RefusalCase { "rateTheEncoderRefuses", 384000.0, RefusalCase::none, "Can't record at 384 kHz" },
+                       RefusalCase { "instanceFolderIsAFile", rate, RefusalCase::folderIsAFile, "Can't write the recording" },
+                       RefusalCase { "instanceFolderReadOnly", rate, RefusalCase::folderReadOnly, "Can't write the recording" }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST_F (Recording, ATakeKeepsTheHostTimeItRecordsWhileTheDiskStallsForTwoSeconds)
+{
+    processor.pressRecord();
+    head.playing = true;
+
+    DiskStall stall (2000);
+    processor.recorder.backgroundThread.addTimeSliceClient (&stall);
+    ASSERT_TRUE (stall.started.wait (2000));
+
+    // Three seconds of host time arrive while the disk does not move.
+    const auto startSec = head.seconds;
+    const auto blocks = (int) (3.0 * rate / blockSize);
+    runBlocks (blocks);
+    EXPECT_TRUE (isRecording());
+
+    while (! stall.over)
+        juce::Thread::sleep (10);
+
+    processor.pressRecord();
+    EXPECT_TRUE (isIdle());
+
+    const auto hostSamples = juce::roundToInt ((head.seconds - startSec) * rate);
+    EXPECT_EQ (processor.recorder.samplesWritten.load(), hostSamples);
+    EXPECT_EQ (decodedLength (processor.recordingFile), hostSamples);
+}
+
+TEST_F (Recording, AFailedDiskWriteEndsTheTakeCleanlyAndTheNextTakeWorks)
+{
+    // A file-size limit makes the disk refuse the take's bytes like a full disk would.
+    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit oldLimit {};
+    getrlimit (RLIMIT_FSIZE, &oldLimit);
+    rlimit small = oldLimit;
+    small.rlim_cur = 24 * 1024;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+
+    processor.pressRecord();
+    head.playing = true;
+
+    for (int i = 0; i < 3000 && ! processor.recorder.hasFailed(); ++i)
+    {
+        runBlock();
+        juce::Thread::sleep (1);
+    }
+
+    setrlimit (RLIMIT_FSIZE, &oldLimit);
+    std::signal (SIGXFSZ, oldHandler);
+    ASSERT_TRUE (processor.recorder.hasFailed());
+
+    // The next block ends the take; the message thread closes it.
+    runBlock();
+    EXPECT_FALSE (processor.recorder.recording.load());
+    EXPECT_FALSE (processor.armed.load());
+    processor.finishStoppedTake();
+    EXPECT_TRUE (isIdle());
+    EXPECT_TRUE (processor.recorder.takeFailureReport());
+    EXPECT_FALSE (processor.recorder.takeFailureReport()) << "reported once";
+
+    head.playing = false;
+    EXPECT_EQ (processor.pressRecord(), "");
+    head.playing = true;
+    runBlocks (100);
+    processor.pressRecord();
+    EXPECT_FALSE (processor.recorder.hasFailed());
+    EXPECT_EQ (decodedLength (processor.recordingFile), 100 * blockSize);
 }

@@ -39,18 +39,18 @@ int ServiceProcess::findFreePort()
 }
 
 ServiceProcess::ServiceProcess (const std::string& email, const std::string& password,
-                                const juce::StringArray& extraArguments)
+                                const juce::StringArray& extraArguments, bool testSwitches)
 {
     data = juce::File::createTempFile ("ondalure-service");
     data.createDirectory();
 
     // Another process may take a free port before the service binds it: then try new ports.
     for (int attempt = 0; attempt < 3 && ! ready; ++attempt)
-        ready = launch (email, password, extraArguments);
+        ready = launch (email, password, extraArguments, testSwitches);
 }
 
 bool ServiceProcess::launch (const std::string& email, const std::string& password,
-                             const juce::StringArray& extraArguments)
+                             const juce::StringArray& extraArguments, bool testSwitches)
 {
     accountPort = findFreePort();
     do
@@ -61,6 +61,8 @@ bool ServiceProcess::launch (const std::string& email, const std::string& passwo
                              juce::String (stemServerPort), "--data", data.getFullPathName(), "--job-step-ms", "20" };
     if (! email.empty())
         args.addArray ({ "--demo-account", juce::String (email + ":" + password) });
+    if (testSwitches)
+        args.add ("--test-switches");
     args.addArray (extraArguments);
 
     std::vector<std::string> storage;

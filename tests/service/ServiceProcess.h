@@ -15,11 +15,12 @@ namespace ondtest
 class ServiceProcess
 {
 public:
-    /** Starts the service with the demo account `email`:`password` (none when empty) and any
-        extra arguments; waits until both ports accept connections. */
+    /** Starts the service with the demo account `email`:`password` (none when empty), its
+        test switches (the "/admin/" routes) unless `testSwitches` is false, and any extra
+        arguments; waits until both ports accept connections. */
     explicit ServiceProcess (const std::string& email = "demo@ondalure.test",
                              const std::string& password = "demo-password",
-                             const juce::StringArray& extraArguments = {});
+                             const juce::StringArray& extraArguments = {}, bool testSwitches = true);
     ~ServiceProcess();
 
     ServiceProcess (const ServiceProcess&) = delete;
@@ -41,7 +42,8 @@ public:
     static int findFreePort();
 
 private:
-    bool launch (const std::string& email, const std::string& password, const juce::StringArray& extraArguments);
+    bool launch (const std::string& email, const std::string& password, const juce::StringArray& extraArguments,
+                 bool testSwitches);
 
     juce::File data;
     int accountPort = 0, stemServerPort = 0;

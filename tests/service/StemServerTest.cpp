@@ -327,5 +327,49 @@ TEST_F (StemServerTest, FaultSwitches)
     EXPECT_FALSE (impatient.Post ("/detect_vocals", items));
     EXPECT_EQ (stems.Get ("/health")->status, 200) << "one silent request holds up nothing else";
 }
+
+TEST_F (StemServerTest, ACancelledJobStopsAndIsNeverChargedADeliveredOneIsCharged)
+{
+    const auto cancelBody = [this] (const std::string& jobToken)
+    { return "{\"session_token\": \"" + session + "\", \"job_token\": \"" + jobToken + "\"}"; };
+    const auto startGeneration = [this] (std::string& jobToken)
+    {
+        const auto auth = authorise (accounts, session, "generate");
+        jobToken = auth.jobToken;
+        const httplib::MultipartFormDataItems items { { "style", "Rock", "", "" }, { "instrument", "Bass", "", "" },
+                                                      { "audio", wavBytes (take, kRate), "take.wav", "audio/wav" },
+                                                      { "job_token", auth.jobToken, "", "" } };
+        const auto res = stems.Post ("/generate", items);
+        return res ? juce::JSON::parse (juce::String (res->body))["job_id"].toString().toStdString() : std::string();
+    };
+
+    armSwitch (accounts, "generate", "slow", "3");
+    std::string jobToken;
+    const auto cancelled = startGeneration (jobToken);
+    ASSERT_FALSE (cancelled.empty());
+    juce::Thread::sleep (300);
+    EXPECT_EQ (postJson (accounts, "/api/job/cancel", cancelBody (jobToken)).status, 200);
+
+    auto status = getJson (stems, "/status/" + cancelled).body;
+    EXPECT_EQ (status["state"].toString(), "error");
+    EXPECT_EQ (status["error"].toString(), "cancelled");
+
+    juce::Thread::sleep (4000); // longer than the slow job would have taken
+    status = getJson (stems, "/status/" + cancelled).body;
+    EXPECT_EQ (status["state"].toString(), "error") << "it never delivers";
+    EXPECT_TRUE (download ("/download/" + cancelled + "/version_0.wav").empty());
+    auto beat = postJson (accounts, "/api/auth/heartbeat", "{\"session_token\": \"" + session + "\"}").body;
+    EXPECT_EQ ((int) beat["credits"], 1000) << "and is never charged";
+    EXPECT_EQ ((int) beat["available_credits"], 1000);
+
+    // A job that has delivered is charged, and a late cancel changes nothing.
+    const auto delivered = startGeneration (jobToken);
+    EXPECT_EQ (waitForEnd (stems, delivered)["state"].toString(), "done");
+    EXPECT_EQ (postJson (accounts, "/api/job/cancel", cancelBody (jobToken)).status, 404);
+    beat = postJson (accounts, "/api/auth/heartbeat", "{\"session_token\": \"" + session + "\"}").body;
+    EXPECT_EQ ((int) beat["credits"], 990);
+    EXPECT_EQ ((int) beat["available_credits"], 990);
+    EXPECT_FALSE (download ("/download/" + delivered + "/version_0.wav").empty());
+}
 } // namespace
 } // namespace ondtest

@@ -123,6 +123,7 @@ TEST_F (WebsiteTest, BrowserSignInRedirectsToTheLoopbackListener)
     EXPECT_FALSE (refusedLocation.contains ("session="));
 
     for (auto* bad : { "/api/auth/google/start?state=abc", "/api/auth/google/start?port=80&state=abc",
+                       "/api/auth/google/start?port=8000&state=abc",
                        "/api/auth/google/start?port=53685&state=a%0d%0aSet-Cookie:x", "/api/auth/google/start?port=53685" })
         EXPECT_EQ (client.Get (bad)->status, 400) << bad;
 }

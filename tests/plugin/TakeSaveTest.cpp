@@ -1,0 +1,260 @@
+// A take survives every host save: with or without a window, armed before the transport
+// starts, saved while it runs; restored elsewhere it comes back byte for byte, and two
+// instances restored from one state keep their files apart.
+
+#include "plugin/InstanceFiles.h"
+#include "plugin/PluginProcessor.h"
+
+#include "ScriptedPlayHead.h"
+#include "StateBlob.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 512;
+
+/** A processor in a host whose transport the test moves, signed in. */
+struct Instance
+{
+    Instance()
+    {
+        processor.setPlayHead (&head);
+        processor.prepareToPlay (rate, blockSize);
+        processor.loggedIn = true;
+    }
+
+    ~Instance() { processor.setPlayHead (nullptr); }
+
+    void runBlocks (int n)
+    {
+        juce::MidiBuffer midi;
+
+        for (int b = 0; b < n; ++b)
+        {
+            juce::AudioBuffer<float> io (2, blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    io.setSample (ch, i, random.nextFloat() - 0.5f);
+
+            processor.processBlock (io, midi);
+            head.advance (blockSize, rate);
+        }
+    }
+
+    /** Records `blocks` blocks from host time `startSec` and stops with the Record button. */
+    void recordTake (int blocks, double startSec)
+    {
+        processor.pressRecord();
+        head.seconds = startSec;
+        head.ppq = startSec * 2.0;
+        head.playing = true;
+        runBlocks (blocks);
+        processor.pressRecord();
+        head.playing = false;
+    }
+
+    ondtest::StateBlob save()
+    {
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        bool ok = false;
+        auto blob = ondtest::StateBlob::parse (block, ok);
+        EXPECT_TRUE (ok);
+        return blob;
+    }
+
+    void restore (const ondtest::StateBlob& blob)
+    {
+        const auto block = blob.build();
+        processor.setStateInformation (block.getData(), (int) block.getSize());
+    }
+
+    juce::File take() const { return processor.partRecordingFile (0); }
+
+    ondtest::ScriptedPlayHead head;
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
+    juce::Random random { 7 };
+};
+
+std::unique_ptr<juce::XmlElement> firstPart (const ondtest::StateBlob& blob)
+{
+    auto root = juce::parseXML (blob.xml);
+    auto* parts = root != nullptr ? root->getChildByName ("Parts") : nullptr;
+    auto* part = parts != nullptr ? parts->getChildByName ("Part") : nullptr;
+    return part != nullptr ? std::make_unique<juce::XmlElement> (*part) : nullptr;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& f)
+{
+    juce::MemoryBlock data;
+    f.loadFileAsData (data);
+    return data;
+}
+
+/** The saved part refers to the take, which is embedded with the file's bytes. */
+void expectTakeSaved (const ondtest::StateBlob& blob, const juce::File& take, double startSec)
+{
+    auto part = firstPart (blob);
+    ASSERT_NE (part, nullptr);
+    EXPECT_EQ (part->getStringAttribute ("recordingFile"), "recording_p0.ogg");
+    EXPECT_EQ (part->getIntAttribute ("hasRec"), 1);
+    EXPECT_EQ (part->getIntAttribute ("valid"), 1);
+    EXPECT_EQ (part->getIntAttribute ("recStartValid"), 1);
+    EXPECT_DOUBLE_EQ (part->getDoubleAttribute ("recStartSec"), startSec);
+
+    ASSERT_TRUE (ond::isUsableRecording (take));
+    auto* entry = blob.find ("recording_p0.ogg");
+    ASSERT_NE (entry, nullptr);
+    EXPECT_EQ (entry->data, bytesOf (take));
+}
+
+/** Points the plug-in's data folder somewhere else for as long as it lives: another machine. */
+struct OtherMachine
+{
+    OtherMachine() : previous (juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {}))
+    {
+        setenv ("XDG_DATA_HOME", home.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~OtherMachine()
+    {
+        setenv ("XDG_DATA_HOME", previous.toRawUTF8(), 1);
+        home.deleteRecursively();
+    }
+
+    juce::File home { juce::File::createTempFile ("other-machine") };
+    juce::String previous;
+};
+} // namespace
+
+TEST (TakeSave, AStoppedTakeIsSavedWithoutAWindow)
+{
+    Instance a;
+    a.recordTake (300, 6.0);
+    expectTakeSaved (a.save(), a.take(), 6.0);
+}
+
+TEST (TakeSave, ATakeArmedBeforeTheTransportStartsIsSavedOnceItRecords)
+{
+    Instance a;
+    a.processor.pressRecord();
+    a.save(); // armed, nothing recorded yet
+
+    a.head.seconds = 4.0;
+    a.head.playing = true;
+    a.runBlocks (300);
+
+    // The host stops its transport; the save closes the take it ended.
+    a.head.playing = false;
+    a.runBlocks (20);
+    EXPECT_TRUE (a.processor.recorder.active.load());
+    const auto blob = a.save();
+    EXPECT_FALSE (a.processor.recorder.active.load());
+    expectTakeSaved (blob, a.take(), 4.0);
+}
+
+TEST (TakeSave, ASaveDuringARunningTakeKeepsTheTakeAndKeepsRecording)
+{
+    Instance a;
+    a.processor.pressRecord();
+    a.head.seconds = 2.0;
+    a.head.playing = true;
+    a.runBlocks (400);
+
+    const auto during = a.save();
+    EXPECT_TRUE (a.processor.recorder.recording.load());
+    EXPECT_NE (during.find ("recording_p0.ogg"), nullptr);
+    a.processor.gcInstanceDir();
+    EXPECT_TRUE (a.take().existsAsFile());
+
+    a.runBlocks (100);
+    EXPECT_EQ (a.processor.recorder.samplesWritten.load(), 500 * blockSize);
+    a.processor.pressRecord();
+    expectTakeSaved (a.save(), a.take(), 2.0);
+}
+
+TEST (TakeSave, CleanUpKeepsTheTakeNoPartRecordsYet)
+{
+    Instance a;
+    a.recordTake (300, 0.0);
+    const auto stray = a.processor.instanceDir().getChildFile ("p0/aligned/crop_x.wav");
+    stray.create();
+
+    a.processor.gcInstanceDir();
+    EXPECT_TRUE (ond::isUsableRecording (a.take()));
+    EXPECT_FALSE (stray.exists());
+}
+
+TEST (TakeSave, AMovedProjectBringsTheTakeBackByteForByte)
+{
+    ondtest::StateBlob saved;
+    juce::MemoryBlock original;
+
+    {
+        Instance a;
+        a.recordTake (300, 8.0);
+        saved = a.save();
+        original = bytesOf (a.take());
+    }
+
+    OtherMachine machine;
+    Instance b;
+    b.restore (saved);
+
+    EXPECT_TRUE (b.processor.instanceDir().isAChildOf (machine.home));
+    EXPECT_EQ (b.processor.recordingFile, b.take());
+    EXPECT_EQ (bytesOf (b.take()), original);
+    EXPECT_DOUBLE_EQ (b.processor.recStartSec.load(), 8.0);
+    EXPECT_TRUE (b.processor.recStartValid.load());
+
+    // Saved again without a window, the take is still in the state.
+    expectTakeSaved (b.save(), b.take(), 8.0);
+}
+
+TEST (TakeSave, TwoInstancesRestoredFromOneStateKeepTheirFilesApart)
+{
+    ondtest::StateBlob saved;
+    juce::MemoryBlock original;
+
+    {
+        Instance a;
+        a.recordTake (300, 1.0);
+        saved = a.save();
+        original = bytesOf (a.take());
+    }
+
+    Instance b, c;
+    b.restore (saved);
+    c.restore (saved);
+
+    ASSERT_NE (b.processor.instanceId, c.processor.instanceId);
+    EXPECT_NE (b.processor.instanceDir(), c.processor.instanceDir());
+    EXPECT_EQ (bytesOf (b.take()), original);
+    EXPECT_EQ (bytesOf (c.take()), original) << "the copy writes the embedded files into its own folder";
+    EXPECT_EQ (c.processor.recordingFile, c.take());
+
+    // Each records, saves and cleans up; the other's take is untouched.
+    b.recordTake (200, 3.0);
+    b.save();
+    b.processor.gcInstanceDir();
+    EXPECT_EQ (bytesOf (c.take()), original);
+
+    const auto bTake = bytesOf (b.take());
+    c.recordTake (250, 5.0);
+    c.save();
+    c.processor.gcInstanceDir();
+    EXPECT_EQ (bytesOf (b.take()), bTake);
+    expectTakeSaved (b.save(), b.take(), 3.0);
+    expectTakeSaved (c.save(), c.take(), 5.0);
+}
+
+TEST (TakeSave, AnInstanceRestoringItsOwnStateKeepsItsIdentifier)
+{
+    Instance a;
+    const auto id = a.processor.instanceId;
+    a.restore (a.save());
+    EXPECT_EQ (a.processor.instanceId, id);
+}
