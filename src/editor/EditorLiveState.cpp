@@ -185,8 +185,13 @@ void OndalureAudioProcessorEditor::recreateAlignedStem()
     if (target.getParentDirectory() != alignedDir || ! alignedDir.createDirectory())
         return;
 
-    ond::AudioAligner::trimToRegion (juce::File (live.alignSource), live.alignStartSec,
-                                     live.alignStartSec + live.alignLenSec, target, live.alignLeadSilence);
+    if (! ond::AudioAligner::trimToRegion (juce::File (live.alignSource), live.alignStartSec,
+                                           live.alignStartSec + live.alignLenSec, target, live.alignLeadSilence))
+        return;
+
+    // The host plays the part's stem from this file too (it had none to decode before).
+    if (! usable (live.alignAdjustedFile))
+        processor.setDawStem (processor.currentPartIdx, target, processor.recStartSec);
 }
 
 void OndalureAudioProcessorEditor::showGeneratedSide (const OndalureAudioProcessor::UiSession& s)
