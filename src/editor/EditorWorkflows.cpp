@@ -1,4 +1,4 @@
-// What the workflows ask of the window (its side of ond::WorkflowWindow).
+// What the workflows ask of the window: its side of ond::WorkflowWindow.
 
 #include "PluginEditor.h"
 

@@ -254,9 +254,6 @@ private:
     void instrumentChanged();
     void recordPressed();
 
-    bool stemReady() const;
-    bool hasUsableRecording() const;
-
     // Steps of the live-state copy (EditorLiveState.cpp)
     void installStateCallbacks();
     void resetLiveState();
@@ -268,6 +265,9 @@ private:
     void loadPreviewButtonsFrom (const OndalureAudioProcessor::UiSession&);
     void saveChoicesInto (OndalureAudioProcessor::UiSession&) const;
     void loadChoicesFrom (const OndalureAudioProcessor::UiSession&);
+
+    bool stemReady() const;
+    bool hasUsableRecording() const;
 
     // Timer steps (EditorTimer.cpp)
     void tickPulses();

@@ -84,7 +84,16 @@ void JobRunner::Scope::start (const JobTag& tag, Work work, std::function<void()
     runner.launch (open, state->guard, [state, work = std::move (work), release = std::move (release)]
     {
         Context context (state);
-        auto completion = work ? work (context) : Completion {};
+        Completion completion;
+
+        try
+        {
+            completion = work ? work (context) : Completion {};
+        }
+        catch (...)
+        {
+            // A job that threw has no result; it only releases its flag (the host must not go down).
+        }
 
         // A window closed during the job: give a paid job back at once, from this thread.
         if (! state->scopeOpen->load() && state->runnerAlive->load())
@@ -108,7 +117,7 @@ void JobRunner::Scope::start (const JobTag& tag, Work work, std::function<void()
                 return;
             }
 
-            if (! state->runner->matches (state->tag))
+            if (! completion || ! state->runner->matches (state->tag))
             {
                 if (release)
                     release();
@@ -116,8 +125,7 @@ void JobRunner::Scope::start (const JobTag& tag, Work work, std::function<void()
                 return;
             }
 
-            if (completion)
-                completion();
+            completion();
         });
     });
 }

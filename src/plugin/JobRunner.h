@@ -85,7 +85,8 @@ public:
 
         /** Starts `work` on a thread of its own, tagged `tag`. Its returned completion runs
             on the message thread while this scope is open and `tag` still matches; when the
-            tag went stale, `release` runs instead. Nothing runs once the scope is closed.
+            tag went stale, or the work returned no completion or threw, `release` runs
+            instead. Nothing runs once the scope is closed.
         */
         void start (const JobTag& tag, Work work, std::function<void()> release);
 

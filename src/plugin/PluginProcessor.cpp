@@ -265,8 +265,8 @@ void OndalureAudioProcessor::setStateInformation (const void* data, int sizeInBy
         parts = std::move (restored);
 
     currentPartIdx = juce::jlimit (0, (int) parts.size() - 1, reader.currentPartIdx());
-    jobRunner.allResultsReplaced();
     loadRecordingFrom (parts[(size_t) currentPartIdx]);
+    jobRunner.allResultsReplaced();
 
     // The host may play the project without ever opening the window.
     rebuildDawStems();

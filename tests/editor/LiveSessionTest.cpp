@@ -148,9 +148,9 @@ TEST (BusyFlags, EachActionWaitsForItsOwnSetOfFlags)
 
 #include "EditorFixture.h"
 
-using SaveCleanUp = ondtest::EditorTest;
+using WindowLiveSession = ondtest::EditorTest;
 
-TEST_F (SaveCleanUp, TheHostsSaveKeepsUnreferencedFilesWhileAJobMayBeWritingThem)
+TEST_F (WindowLiveSession, TheHostsSaveKeepsUnreferencedFilesWhileAJobMayBeWritingThem)
 {
     const auto stray = processor.instanceDir().getChildFile ("p0/aligned/adjusted_v0_Drums_L.wav");
     const struct { const char* name; std::function<void (ond::BusyFlags&)> set; bool kept; } cases[] = {
@@ -173,4 +173,21 @@ TEST_F (SaveCleanUp, TheHostsSaveKeepsUnreferencedFilesWhileAJobMayBeWritingThem
 
         EXPECT_EQ (stray.existsAsFile(), c.kept);
     }
+}
+
+TEST_F (WindowLiveSession, AReopenedWindowShowsThePartsWorkflowFieldsAndAdjustment)
+{
+    editor->live.genIds = { "clip-a", "clip-b" };
+    editor->live.stemCacheMap["0|L|Drums"] = "/tmp/drums.wav";
+    editor->live.verRegionStart[0] = 3.5;
+    editor->setShiftAndStretch (120.4, 1.2504);
+
+    makeEditor(); // the closing window saves the part, the new one loads it
+
+    EXPECT_TRUE (processor.parts[0].valid);
+    EXPECT_EQ (editor->live.genIds, juce::StringArray ({ "clip-a", "clip-b" }));
+    EXPECT_EQ (editor->live.stemCacheMap["0|L|Drums"], "/tmp/drums.wav");
+    EXPECT_DOUBLE_EQ (editor->live.verRegionStart[0], 3.5);
+    EXPECT_DOUBLE_EQ (editor->shiftMs(), 120.0) << "snapped to the box's step";
+    EXPECT_DOUBLE_EQ (editor->stretch(), 1.25);
 }

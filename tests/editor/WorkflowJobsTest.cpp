@@ -149,6 +149,18 @@ TEST (WorkflowJobs, AStaleResultChangesNothingButItsBusyFlag)
     present.deleteFile();
 }
 
+TEST (WorkflowJobs, AJobThatThrowsOnlyReleasesItsFlag)
+{
+    Bench b;
+    b.bench.jobs->start (b.bench.processor.jobRunner.tagFor (0),
+                         [] (ond::JobRunner::Context&) -> ond::JobRunner::Completion { throw std::runtime_error ("render"); },
+                         [&b] { b.live.busy.renderInFlight = false; });
+    b.live.busy.renderInFlight = true;
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! b.live.busy.renderInFlight; }));
+    EXPECT_TRUE (b.window.statuses.isEmpty());
+}
+
 TEST (WorkflowJobs, AClosedWindowEndsItsJobsWithoutACallback)
 {
     Bench b;

@@ -30,11 +30,14 @@ void Workflow::startJob (bool& busyFlag, JobRunner::Work work)
                 [work = std::move (work), release] (JobRunner::Context& context) -> JobRunner::Completion
                 {
                     auto completion = work ? work (context) : JobRunner::Completion {};
+
+                    if (! completion)
+                        return {};
+
                     return [release, completion = std::move (completion)]
                     {
                         release();
-                        if (completion)
-                            completion();
+                        completion();
                     };
                 },
                 release);

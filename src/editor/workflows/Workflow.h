@@ -30,7 +30,8 @@ public:
 protected:
     /** Sets `busyFlag` (a flag of live.busy), refreshes the gating and starts `work` as a job
         of the shown part. The flag is cleared when the job's completion lands (before the
-        completion runs) or is dropped for a stale tag; the gating is refreshed either way.
+        completion runs), when it is dropped for a stale tag, or when the work returned no
+        completion or threw; the gating is refreshed either way.
         Nothing runs once the window has closed.
     */
     void startJob (bool& busyFlag, JobRunner::Work work);
