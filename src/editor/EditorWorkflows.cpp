@@ -41,6 +41,25 @@ void OndalureAudioProcessorEditor::showMenu (juce::PopupMenu menu, MenuAnchor an
     fixMenuWindow (before);
 }
 
+void OndalureAudioProcessorEditor::stopTake()
+{
+    link->setArmed (false);
+    link->setRecStoppedByHost (false);
+    link->stopRecording();
+    processor.notifyStateChanged();
+}
+
+double OndalureAudioProcessorEditor::takeSeconds() const
+{
+    const auto recorded = link->recordedSeconds();
+
+    if (recorded > 0.01)
+        return recorded;
+
+    const juce::ScopedLock sl (processor.thumbLock);
+    return processor.recThumb.getTotalLength();
+}
+
 void OndalureAudioProcessorEditor::flashRecordButton()
 {
     recordFlash = 60;

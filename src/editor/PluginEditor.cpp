@@ -282,6 +282,7 @@ void OndalureAudioProcessorEditor::buildOverlays()
     loginOverlay.onGlobeClick = [this] { openWebsite(); };
     processor.onAuthChanged = [this] { updateAuthUI(); };
     captchaOverlay.onCancel = [this] { generationFlow.cancelCaptcha(); };
+    captchaOverlay.onBrowserOpened = [this] { generationFlow.captchaOpenedInBrowser(); };
 
     aboutOverlay.logo = juce::ImageCache::getFromMemory (BinaryData::app_logo_png, BinaryData::app_logo_pngSize);
     aboutOverlay.versionText = "Version " + juce::String (JucePlugin_VersionString);

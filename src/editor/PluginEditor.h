@@ -119,6 +119,8 @@ public:
     void showSyncControls() override;
     void confirm (const juce::String& text, std::function<void()> action, const juce::String& buttonText) override;
     void showMenu (juce::PopupMenu menu, MenuAnchor anchor, std::function<void (int)> chosen) override;
+    void stopTake() override;
+    double takeSeconds() const override;
     void flashRecordButton() override;
     void pulseInstruments() override;
     CaptchaOverlay& captcha() override { return captchaOverlay; }

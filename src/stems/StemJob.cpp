@@ -92,6 +92,9 @@ StemJob::Outcome StemJob::run (StemJobHost& host, const JobGuard& guard, const S
             host.cancelJob (outcome.auth.jobToken);
             return fail (textOr (answer, "detail", plan.failureText));
         }
+
+        if (plan.onSubmitted != nullptr)
+            plan.onSubmitted (outcome.jobId);
     }
 
     auto& clock = host.jobClock();
@@ -102,6 +105,13 @@ StemJob::Outcome StemJob::run (StemJobHost& host, const JobGuard& guard, const S
     {
         if (! plan.requestBeforeSleep && ! sleepGuarded (guard, clock, plan.pollIntervalMs))
             return quiet();
+
+        if (plan.userCancelled != nullptr && plan.userCancelled())
+        {
+            host.cancelJob (outcome.auth.jobToken);
+            outcome.cancelled = true;
+            return fail ("cancelled");
+        }
 
         if (const auto stream = statusUrl.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                                                                   .withConnectionTimeoutMs (kStatusTimeoutMs)

@@ -20,6 +20,14 @@ struct StemJobPlan
     bool requestBeforeSleep = false; ///< poll at once and sleep after each answer that is not final
     juce::String unreachableText;  ///< when the submission cannot be sent
     juce::String failureText;      ///< default of "detail" (refused) and of "error" (failed)
+
+    /** Checked before each status request once the job is submitted: true withdraws the
+        job on the account service and fails it with "cancelled". Any thread.
+    */
+    std::function<bool()> userCancelled;
+
+    /** Called once the server accepted the job, with its job id (before the first poll). */
+    std::function<void (const juce::String& jobId)> onSubmitted;
 };
 
 /** The common shape of a stem-server job: authorise, probe, submit, poll.
@@ -43,6 +51,7 @@ public:
         juce::String jobId;
         juce::var status;            ///< the last status answer
         bool timedOut = false;       ///< the poll limit ran out
+        bool cancelled = false;      ///< the user cancelled it (the plan's userCancelled)
     };
 
     /** Builds the submission form from the submission address and the authorisation;

@@ -52,6 +52,8 @@ struct FakeWorkflowWindow : ond::WorkflowWindow
             chosen (menuAnswer);
     }
 
+    void stopTake() override { ++takeStops; }
+    double takeSeconds() const override { return take; }
     void flashRecordButton() override { ++recordFlashes; }
     void pulseInstruments() override { ++instrumentPulses; }
 
@@ -84,7 +86,8 @@ struct FakeWorkflowWindow : ond::WorkflowWindow
     juce::StringArray statuses, errors, confirmations;
     bool lastStatusBusy = false, confirmAnswer = true;
     int gatingRefreshes = 0, selectionRefreshes = 0, outOfCreditsOffered = 0;
-    int recordFlashes = 0, instrumentPulses = 0, liveStateClears = 0;
+    int recordFlashes = 0, instrumentPulses = 0, takeStops = 0, liveStateClears = 0;
+    double take = 0.0; ///< the take's length in seconds
     int menuAnswer = 0; ///< the item id every menu answers with at once (0: dismissed)
     std::vector<std::pair<juce::PopupMenu, MenuAnchor>> menus;
     juce::String instrument, styleText = "Pop", promptText;

@@ -19,6 +19,12 @@ public:
     {
         jobs.clock = &clock;
         account.setBaseUrl (serviceUrl);
+        useSession (sessionToken);
+    }
+
+    /** Signs the host in with `sessionToken` (or out, when empty). */
+    void useSession (const juce::String& sessionToken)
+    {
         const juce::ScopedLock sl (account.authLock);
         account.authClient.sessionToken = sessionToken;
     }

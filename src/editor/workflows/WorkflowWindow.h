@@ -69,6 +69,14 @@ public:
     */
     virtual void showMenu (juce::PopupMenu menu, MenuAnchor anchor, std::function<void (int)> chosen) = 0;
 
+    /** Stops a take that is armed or recording and tells the host (before the take is used). */
+    virtual void stopTake() = 0;
+
+    /** The current take's length in seconds: the recorder's count, else the recording
+        thumbnail's when the recorder has none.
+    */
+    virtual double takeSeconds() const = 0;
+
     /** Draws the eye to the record button (nothing usable recorded). */
     virtual void flashRecordButton() = 0;
 

@@ -1,0 +1,66 @@
+#include "VocalProbe.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace ond::VocalProbe
+{
+namespace
+{
+constexpr int kExcerpts = 5;
+constexpr double kLongestExcerptSeconds = 3.0;
+constexpr juce::int64 kSmallestProbeBytes = 1000;
+} // namespace
+
+bool write (const juce::File& recording, const juce::File& probe)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording));
+
+    if (reader == nullptr || reader->sampleRate <= 0 || reader->lengthInSamples < 1)
+        return false;
+
+    const auto length = reader->lengthInSamples;
+    const auto rate = reader->sampleRate;
+    const auto seconds = (double) length / rate;
+    const auto excerpt = (int) std::llround (juce::jmin (seconds / kExcerpts, kLongestExcerptSeconds) * rate);
+
+    if (excerpt < 1)
+        return false;
+
+    const auto channels = juce::jmax (1, (int) reader->numChannels);
+    juce::AudioBuffer<float> audio (channels, excerpt * kExcerpts);
+
+    for (int k = 0; k < kExcerpts; ++k)
+    {
+        auto start = (juce::int64) std::llround (k * (seconds / kExcerpts) * rate);
+
+        if (start + excerpt > length)
+            start = juce::jmax<juce::int64> (length - excerpt, 0);
+
+        reader->read (&audio, k * excerpt, excerpt, start, true, true);
+    }
+
+    probe.getParentDirectory().createDirectory();
+    probe.deleteFile();
+
+    {
+        juce::WavAudioFormat wav;
+        auto out = probe.createOutputStream();
+
+        if (out == nullptr)
+            return false;
+
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (out.get(), rate, (unsigned int) channels, 16, {}, 0));
+
+        if (writer == nullptr)
+            return false;
+
+        out.release(); // the writer owns the stream now
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+
+    return probe.existsAsFile() && probe.getSize() > kSmallestProbeBytes;
+}
+} // namespace ond::VocalProbe
