@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
 #include <limits>
 
 namespace ond
@@ -41,8 +42,11 @@ bool fitsInBuffer (long long samples)
 AudioAligner::Result AudioAligner::align (const juce::File& recording, const juce::File& generated)
 {
     Result result;
-    const auto rec = computeChroma (recording);
+
+    // The two analyses are independent: the recording's runs beside the generated file's.
+    auto recordingAnalysis = std::async (std::launch::async, [&recording] { return computeChroma (recording); });
     const auto gen = computeChroma (generated);
+    const auto rec = recordingAnalysis.get();
     const auto n0 = (int) rec.frames.size();
     const auto m = (int) gen.frames.size();
 

@@ -27,7 +27,8 @@ public:
     };
 
     /** Finds the stretch of `generated` that best matches the active region of `recording`
-        by chroma cross-correlation, and logs one line to the aligner's log.
+        by chroma cross-correlation, and logs one line to the aligner's log. The two files are
+        analysed side by side on two threads.
         Never throws for bad input: failures come back with ok == false and a message.
         Blocking; call it from a worker thread.
     */

@@ -9,6 +9,23 @@ StreamingResampler::StreamingResampler (double ratio, juce::int64 totalInput)
 {
     const auto length = (long long) std::floor ((double) totalInput / ratio);
     output.resize ((size_t) juce::jmax (length, 0LL));
+
+    if (ratio >= 1.0 && ratio <= 64.0 && ratio == std::floor (ratio))
+        wholeRatio = (int) ratio;
+}
+
+void StreamingResampler::pick (const float* input, int count)
+{
+    // Output k is input k * ratio - 2 (the interpolator's offset is 0 at every output, where
+    // the Lagrange weights are exactly 1 for that sample and 0 for the others); before the
+    // first sample and past the last it is zero, as the output already holds.
+    const auto end = consumed + count;
+    auto k = juce::jmax ((juce::int64) 0, (consumed + 2 + wholeRatio - 1) / wholeRatio);
+
+    for (; k < (juce::int64) output.size() && k * wholeRatio - 2 < end; ++k)
+        output[(size_t) k] = input[k * wholeRatio - 2 - consumed];
+
+    consumed = end;
 }
 
 void StreamingResampler::produce (size_t outputs)
@@ -24,6 +41,9 @@ void StreamingResampler::produce (size_t outputs)
 
 void StreamingResampler::push (const float* input, int count)
 {
+    if (wholeRatio > 0)
+        return pick (input, count);
+
     pending.insert (pending.end(), input, input + count);
 
     // The interpolator's position starts below 1 + ratio, so n outputs take at most
@@ -35,6 +55,9 @@ void StreamingResampler::push (const float* input, int count)
 
 std::vector<float> StreamingResampler::finish()
 {
+    if (wholeRatio > 0)
+        return std::move (output);
+
     // Past the end of the input the interpolator is fed zeros, as in one call over the whole.
     const auto remaining = output.size() - produced;
     pending.resize (pending.size() + (size_t) std::ceil ((double) remaining * speedRatio) + 3, 0.0f);

@@ -62,7 +62,7 @@ bool OndalureAudioProcessorEditor::versionUsable (int slot) const
 
     const auto prefix = juce::String (slot) + "|L|";
     return hasFileWithPrefix (live.stemCacheMap, prefix, [] (const juce::String& path) { return path; })
-           || hasFileWithPrefix (live.alignCache, prefix, [] (const AlignState& s) { return s.aligned; });
+           || hasFileWithPrefix (live.alignCache, prefix, [] (const ond::AlignState& s) { return s.aligned; });
 }
 
 void OndalureAudioProcessorEditor::refreshSelectionVisuals()

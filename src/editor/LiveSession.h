@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/AlignState.h"
+#include "align/AlignCache.h"
 #include "editor/BusyFlags.h"
 #include "plugin/UiSession.h"
 
@@ -67,7 +67,7 @@ public:
     bool verFellBack[2] {};
 
     /** Every alignment made in this part, by stem key. */
-    std::map<juce::String, AlignState> alignCache;
+    AlignCache alignCache;
 
     //==============================================================================
     // What the workflows are doing

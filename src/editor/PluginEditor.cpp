@@ -162,7 +162,7 @@ void OndalureAudioProcessorEditor::wireCallbacks()
     useVersion2Button.onClick = [this] { generationFlow.toggleGen (1); };
     transposeButton.onClick = [this] { stemsFlow.onTranspose(); };
     dragOutButton.onClick = [this] { exportFlow.exportStem(); };
-    dragOutButton.fileProvider = [this] { return exportFlow.dragOutFile(); };
+    dragOutButton.getFileToDrag = [this] { return exportFlow.dragOutFile(); };
 }
 
 void OndalureAudioProcessorEditor::buildCards()

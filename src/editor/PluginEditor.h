@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AboutOverlay.h"
-#include "AlignState.h"
+#include "align/AlignCache.h"
 #include "AlignPromptOverlay.h"
 #include "CaptchaOverlay.h"
 #include "ClickLabel.h"
@@ -210,7 +210,7 @@ public:
     ond::AlignmentFlow alignmentFlow { workflowContext };
     ond::StemsFlow stemsFlow { workflowContext, alignmentFlow };
     ond::GenerationFlow generationFlow { workflowContext, stemsFlow };
-    ond::ExportFlow exportFlow { workflowContext };
+    ond::ExportFlow exportFlow { workflowContext, alignmentFlow };
     ond::PartsFlow partsFlow { workflowContext };
 
     // Attention effects and the timer's view of the selection (EditorTimer.cpp)

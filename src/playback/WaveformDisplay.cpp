@@ -36,6 +36,14 @@ void WaveformDisplay::setExternalThumb (juce::AudioThumbnail* thumb)
     repaint();
 }
 
+void WaveformDisplay::showFile (const juce::File& file)
+{
+    thumbCache.clear();
+    ownThumb->setSource (new juce::FileInputSource (file));
+    position = 0.0;
+    repaint();
+}
+
 juce::AudioThumbnail& WaveformDisplay::drawnThumb() const
 {
     return externalThumb != nullptr ? *externalThumb : *ownThumb;

@@ -20,6 +20,9 @@ public:
     /** Draws `thumb` (owned elsewhere) instead of the view's own thumbnail; nullptr to stop. */
     void setExternalThumb (juce::AudioThumbnail* thumb);
 
+    /** Draws `file` with the view's own thumbnail (its cache cleared) from position 0. */
+    void showFile (const juce::File& file);
+
     /** The thumbnail this view draws: the external one when set, else its own. */
     juce::AudioThumbnail& drawnThumb() const;
 

@@ -1,5 +1,7 @@
 #include "InstanceFiles.h"
 
+#include "align/AlignNames.h"
+
 namespace ond
 {
 juce::String makeInstanceId()
@@ -69,8 +71,10 @@ void deleteUnreferencedAudio (const juce::File& dir, const std::vector<UiSession
         if (f != juce::File())
             keep.add (f.getFullPathName());
 
+    const auto dragged = dir.getChildFile (alignnames::dragFolderName);
+
     for (auto& f : dir.findChildFiles (juce::File::findFiles, true, "*"))
-        if (isAudioFile (f) && ! keep.contains (f.getFullPathName(), false))
+        if (isAudioFile (f) && ! keep.contains (f.getFullPathName(), false) && ! f.isAChildOf (dragged))
             f.deleteFile();
 }
 

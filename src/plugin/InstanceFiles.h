@@ -17,7 +17,8 @@ bool isUsableFile (const juce::File& file);
 
 /** Deletes every audio file below `dir` that no part references by its exact full path and
     that is not in `alsoKeep` (files in use that no part records yet, such as an open take).
-    Files of other types (the JSON side files) and folders are never touched.
+    Files of other types (the JSON side files), folders and the files dragged into the host
+    (alignnames::dragDir: the host refers to them) are never touched.
     Call on the message thread while no editor job writes into the folder.
 */
 void deleteUnreferencedAudio (const juce::File& dir, const std::vector<UiSession>& parts,

@@ -67,6 +67,9 @@ public:
 
     void updateTrackProperties (const TrackProperties&) override;
 
+    /** The host track's name as the host last reported it (empty when unknown). Message thread. */
+    juce::String getTrackName() const { return trackName; }
+
     //==============================================================================
     // Parts and the instance folder (message thread unless stated)
 

@@ -149,3 +149,15 @@ TEST_F (InstanceGarbage, MissingFolderIsIgnored)
     deleteUnreferencedAudio (dir.getChildFile ("missing"), std::vector<UiSession> (1));
     EXPECT_FALSE (dir.getChildFile ("missing").exists());
 }
+
+TEST_F (InstanceGarbage, KeepsFilesDraggedIntoTheHost)
+{
+    // The host refers to a dropped file by its path; no part does.
+    auto dropped = make ("dragged/p0/Bass V1 Standard.wav");
+    auto lookalike = make ("p0/dragged/Bass V1 Standard.wav");
+
+    deleteUnreferencedAudio (dir, std::vector<UiSession> (1));
+
+    EXPECT_TRUE (dropped.existsAsFile());
+    EXPECT_FALSE (lookalike.existsAsFile()) << "only the instance's own drag folder is kept";
+}

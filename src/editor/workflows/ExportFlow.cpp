@@ -1,9 +1,96 @@
 #include "editor/workflows/ExportFlow.h"
 
+#include "align/AlignNames.h"
+#include "plugin/PluginProcessor.h"
+
 namespace ond
 {
-ExportFlow::ExportFlow (const WorkflowContext& c) : Workflow (c) {}
+ExportFlow::ExportFlow (const WorkflowContext& c, AlignmentFlow& a) : Workflow (c), alignment (a) {}
 
-void ExportFlow::exportStem() {}
-juce::File ExportFlow::dragOutFile() { return {}; }
+juce::File ExportFlow::dragOutFile()
+{
+    const auto version = live.loadedStemVersion >= 0 ? live.loadedStemVersion : live.activeVersion;
+    const auto offered = alignment.dragOffer.offer (alignment.currentStem(),
+                                                    alignnames::dragDir (processor.instanceDir(), processor.currentPartIdx),
+                                                    alignnames::dragFileName (live.loadedStemInstrument, version, live.loadedFromSuno));
+    if (offered == juce::File() && alignment.alignmentExists() && ! alignment.dragOffer.isStaging())
+    {
+        alignment.stageDragRender();
+        window.setStatus ("Preparing the stem for dragging...", processor.loggedIn);
+    }
+
+    return offered;
+}
+
+void ExportFlow::exportStem()
+{
+    if (! alignment.alignmentExists())
+        return window.setStatus ("Auto-align a stem first, then Export.", processor.loggedIn);
+
+    if (live.busy.exportInFlight)
+        return;
+
+    const auto instrument = live.loadedStemInstrument.isNotEmpty() ? live.loadedStemInstrument : window.selectedInstrument();
+    const auto base = alignnames::exportBaseName (processor.getTrackName(), instrument);
+
+    auto folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
+    const auto stored = processor.appProperties.getUserSettings()->getValue ("exportDir");
+    if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory())
+        folder = juce::File (stored);
+    folder.createDirectory();
+
+    fileChooser = std::make_unique<juce::FileChooser> ("Export aligned stem  (drop at the project start to align)",
+                                                       folder.getChildFile (base + ".wav"), "*.wav");
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [this] (const juce::FileChooser& chooser) { exportChosenFile (chooser.getResult()); });
+}
+
+void ExportFlow::exportChosenFile (const juce::File& file)
+{
+    if (file == juce::File())
+        return;
+
+    // The dialog asked about the name the user typed; a file under the ".wav" name it turns
+    // into is asked about here.
+    const auto target = alignnames::exportTarget (file);
+    if (target != file && target.exists())
+        return window.confirm ("\"" + target.getFileName() + "\" already exists. Replace it?",
+                               [this, target] { exportTo (target); }, "Replace");
+
+    exportTo (target);
+}
+
+void ExportFlow::exportTo (const juce::File& target)
+{
+    if (live.busy.exportInFlight || ! alignment.alignmentExists())
+        return;
+
+    if (target.getParentDirectory().isDirectory())
+    {
+        processor.appProperties.getUserSettings()->setValue ("exportDir", target.getParentDirectory().getFullPathName());
+        processor.appProperties.getUserSettings()->saveIfNeeded();
+    }
+
+    window.setStatus ("Exporting stem...", processor.loggedIn);
+    const auto render = alignment.currentRender (StemRender::projectLead (processor.recStartSec, live.alignLeadSilence));
+    const auto stem = alignment.currentStem();
+
+    startJob (live.busy.exportInFlight, [this, render, target, stem] (JobRunner::Context&) -> JobRunner::Completion
+    {
+        const auto ok = render.renderReplacing (target);
+
+        return [this, ok, target, stem]
+        {
+            if (! ok)
+                return window.setStatus ("Export failed.", processor.loggedIn);
+
+            alignment.dragOffer.exported (stem, target);
+            reveal (target);
+            window.setStatus ("Exported " + target.getFileName()
+                                  + " - drag it into your DAW arrangement (drop at the start = aligned).",
+                              processor.loggedIn);
+        };
+    });
+}
 } // namespace ond

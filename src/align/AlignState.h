@@ -2,8 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
-/** One alignment of a stem to the take, as kept in the editor's align cache under its stem key
-    (version, "|", "L" local or "S" Max-quality, "|", instrument).
+namespace ond
+{
+/** One alignment of a stem to the take, as kept in the align cache under its stem key.
+    A plain value, copied freely.
 */
 struct AlignState
 {
@@ -15,4 +17,8 @@ struct AlignState
     double leadSec = 0.0;
     double shiftMs = 0.0;
     double stretch = 1.0;
+
+    /** Whether the entry carries a correction of the user's (a shift or a stretch). */
+    bool isCorrected() const { return shiftMs != 0.0 || stretch != 1.0; }
 };
+} // namespace ond

@@ -1,0 +1,22 @@
+#include "AlignCache.h"
+
+namespace ond::aligncache
+{
+juce::String keyOf (int version, const juce::String& instrument, bool local)
+{
+    return juce::String (version) + "|" + (local ? "L" : "S") + "|" + instrument;
+}
+
+juce::StringArray correctedFiles (const AlignCache& cache)
+{
+    juce::StringArray files;
+
+    for (const auto& entry : cache)
+        if (entry.second.isCorrected())
+            for (const auto& path : { entry.second.aligned, entry.second.adjusted })
+                if (path.isNotEmpty())
+                    files.add (juce::File (path).getFullPathName());
+
+    return files;
+}
+} // namespace ond::aligncache

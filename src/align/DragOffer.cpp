@@ -1,0 +1,60 @@
+#include "DragOffer.h"
+
+namespace ond
+{
+DragOffer::Staging DragOffer::stage (const Stem& stem, const juce::File& stagingDir)
+{
+    invalidate();
+    stagingTicket = nextTicket++;
+    stagingStem = stem;
+    return { stagingTicket, stagingDir.getChildFile ("drag_" + juce::String (stagingTicket) + ".wav") };
+}
+
+void DragOffer::staged (const Staging& s, bool ok)
+{
+    const auto current = s.ticket == stagingTicket;
+
+    if (current)
+        stagingTicket = 0;
+
+    if (! current || ! ok)
+    {
+        s.file.deleteFile();
+        return;
+    }
+
+    ready = s.file;
+    readyStem = stagingStem;
+}
+
+void DragOffer::invalidate()
+{
+    ready.deleteFile();
+    ready = juce::File();
+    readyStem = {};
+    stagingTicket = 0;
+}
+
+void DragOffer::exported (const Stem& stem, const juce::File& file)
+{
+    exportStem = stem;
+    exportFile = file;
+}
+
+juce::File DragOffer::offer (const Stem& stem, const juce::File& dragDir, const juce::String& name)
+{
+    if (ready.existsAsFile() && readyStem == stem)
+    {
+        const auto target = dragDir.getNonexistentChildFile (juce::File::createLegalFileName (name)
+                                                                 .upToLastOccurrenceOf (".wav", false, true),
+                                                             ".wav", true);
+        if (ready.copyFileTo (target))
+            return target;
+    }
+
+    if (exportStem == stem && exportFile.existsAsFile())
+        return exportFile;
+
+    return {};
+}
+} // namespace ond

@@ -1,0 +1,194 @@
+// The Shift / Stretch corrections of the aligned stem: live preview, the coalesced re-render and
+// the render staged for a drag; the align cache and the clean-up of leftover renders.
+
+#include "editor/workflows/AlignmentFlow.h"
+
+#include "align/TransientCleanup.h"
+#include "playback/WaveformDisplay.h"
+#include "plugin/InstanceFiles.h"
+#include "plugin/PluginProcessor.h"
+
+namespace ond
+{
+namespace
+{
+double readPosition (const StemPlayer& player)
+{
+    if (player.tracks.empty() || player.tracks.front()->readerSource == nullptr)
+        return 0.0;
+
+    const auto& track = *player.tracks.front();
+    const auto rate = track.readerSource->getAudioFormatReader()->sampleRate;
+    return rate > 0.0 ? (double) track.transport.getNextReadPosition() / rate : 0.0;
+}
+} // namespace
+
+//==============================================================================
+void AlignmentFlow::refreshLivePreview()
+{
+    auto& view = window.generatedView();
+    auto total = processor.recPlayer.lengthSeconds();
+    if (total <= 0.0)
+        total = processor.genPlayer.lengthSeconds();
+
+    view.previewActive = true;
+    view.previewTotalSec = juce::jmax (total, 0.001);
+    view.previewShiftSec = window.shiftMs() / 1000.0;
+    view.previewStretch = window.stretch();
+    view.repaint();
+}
+
+void AlignmentFlow::previewAdjustment()
+{
+    dragOffer.invalidate();
+
+    if (processor.inSync)
+        refreshLivePreview();
+}
+
+//==============================================================================
+void AlignmentFlow::reRenderAligned()
+{
+    if (! processor.inSync || ! usable (live.alignSource))
+        return;
+
+    if (live.busy.renderInFlight)
+    {
+        live.renderPending = true;
+        return;
+    }
+
+    dragOffer.invalidate();
+    const auto render = currentRender (live.alignLeadSilence);
+    const auto position = readPosition (processor.genPlayer);
+    const auto out = partAlignedDir().getChildFile ("adjusted_" + alignFileTag() + ".wav");
+    const auto values = "shift " + juce::String (render.shiftMs, 0) + "ms  stretch x" + juce::String (render.stretch, 3);
+    window.setStatus ("Adjusting: " + values + "...", true);
+    auto claim = renders.claim (out);
+
+    startJob (live.busy.renderInFlight, [this, render, out, claim, position, values] (JobRunner::Context&) -> JobRunner::Completion
+    {
+        const auto ok = render.renderTo (out);
+
+        return [this, ok, out, claim, position, values]
+        {
+            // The file must still be there: a render whose file went meanwhile failed.
+            if (ok && isUsableFile (out))
+            {
+                live.bottomFile = live.alignAdjustedFile = out.getFullPathName();
+                processor.genPlayer.clearStems();
+                processor.genPlayer.loadStem ("clip", out);
+
+                if (isUsableRecording (processor.recordingFile))
+                    processor.prepareRecordingPlayback();
+
+                processor.recPlayer.setPositionAll (juce::jmax (position, 0.0));
+                processor.genPlayer.setPositionAll (juce::jmax (position, 0.0));
+
+                if (processor.inSync)
+                {
+                    processor.previewPlaying = true;
+                    processor.recPlayer.play();
+                    processor.genPlayer.play();
+                }
+
+                processor.notifyStateChanged();
+                processor.setDawStem (processor.currentPartIdx, out, processor.recStartSec);
+                refreshLivePreview();
+                saveAlignToCache();
+                window.setStatus ("Adjust: " + values, true);
+            }
+            else
+            {
+                window.setStatus ("Adjust render failed", false);
+            }
+
+            if (std::exchange (live.renderPending, false))
+                reRenderAligned();
+            else
+                stageDragRender();
+        };
+    });
+}
+
+void AlignmentFlow::stageDragRender()
+{
+    if (! alignmentExists())
+        return;
+
+    const auto staging = dragOffer.stage (currentStem(), partAlignedDir());
+    const auto render = currentRender (StemRender::projectLead (processor.recStartSec, live.alignLeadSilence));
+    auto claim = renders.claim (staging.file);
+
+    jobs.start (currentTag(),
+                [this, render, staging, claim] (JobRunner::Context&) -> JobRunner::Completion
+                {
+                    const auto ok = render.renderTo (staging.file);
+                    return [this, staging, claim, ok] { dragOffer.staged (staging, ok); };
+                },
+                [this, staging] { dragOffer.staged (staging, false); });
+}
+
+//==============================================================================
+void AlignmentFlow::saveAlignToCache()
+{
+    if (live.loadedStemVersion < 0 || live.loadedStemInstrument.isEmpty())
+        return;
+
+    live.alignCache[currentKey()] = { live.alignedStemFile, live.alignAdjustedFile, live.alignSource,
+                                      live.alignStartSec, live.alignLenSec, live.alignLeadSilence,
+                                      window.shiftMs(), window.stretch() };
+}
+
+void AlignmentFlow::loadAlignFromCache()
+{
+    const auto entry = live.loadedStemVersion >= 0 && live.loadedStemInstrument.isNotEmpty()
+                           ? live.alignCache.find (currentKey()) : live.alignCache.end();
+
+    if (entry != live.alignCache.end() && usable (entry->second.aligned))
+    {
+        const auto& s = entry->second;
+        live.alignedStemFile = s.aligned;
+        live.alignAdjustedFile = s.adjusted;
+        live.alignSource = s.source;
+        live.alignStartSec = s.startSec;
+        live.alignLenSec = s.lenSec;
+        live.alignLeadSilence = s.leadSec;
+        window.setShiftAndStretch (s.shiftMs, s.stretch);
+        return;
+    }
+
+    live.alignedStemFile = live.alignAdjustedFile = live.alignSource = {};
+    live.alignStartSec = live.alignLenSec = live.alignLeadSilence = 0.0;
+    window.setShiftAndStretch (0.0, 1.0);
+}
+
+void AlignmentFlow::cleanupTransients()
+{
+    if (live.busy.blocksTransientCleanUp())
+        return;
+
+    TransientCleanup c;
+    c.alignedDir = partAlignedDir();
+    c.outDir = partOutDir();
+
+    for (const auto& path : { live.alignedStemFile, live.alignAdjustedFile, live.bottomFile })
+        if (path.isNotEmpty())
+            c.keep.add (juce::File (path).getFullPathName());
+
+    c.keep.addArray (aligncache::correctedFiles (live.alignCache));
+
+    if (dragOffer.stagedFile() != juce::File())
+        c.keep.add (dragOffer.stagedFile().getFullPathName());
+
+    c.stemCacheEmpty = live.stemCacheMap.empty();
+    c.songsRecreatable = true;
+
+    for (int v = 0; v < juce::jmin (2, live.generatedVersions.size()); ++v)
+        if (isUsableFile (juce::File (live.generatedVersions[v])))
+            c.songsRecreatable = c.songsRecreatable && live.verRegionStart[v] >= 0.0
+                                 && live.verRegionStart[v] < live.verRegionEnd[v] && ! live.verFellBack[v];
+
+    c.run (renders);
+}
+} // namespace ond
