@@ -4,11 +4,19 @@
 
 void OndalureAudioProcessorEditor::updatePartLabel()
 {
-    // The part list's enabling rules for the previous/next buttons come with parts navigation.
-    const auto text = "Part " + juce::String (processor.currentPartIdx + 1);
+    const auto index = processor.currentPartIdx;
+    const auto count = (int) processor.parts.size();
+    const auto text = "Part " + juce::String (index + 1);
 
     if (partLabel.getText() != text)
         partLabel.setText (text, juce::dontSendNotification);
+
+    // A new part needs stems on the last one and room in the plan (never more than 20).
+    const auto limit = juce::jmax (1, juce::jmin (link->getAccount().maxParts, ond::PartsFlow::maxParts));
+    const auto hasStems = live.loadedStemFile.existsAsFile() || ! live.stemIds.isEmpty();
+
+    prevPartButton.setEnabled (index > 0);
+    nextPartButton.setEnabled (index < count - 1 || (hasStems && count < limit));
 }
 
 void OndalureAudioProcessorEditor::confirm (const juce::String& text, std::function<void()> action,

@@ -73,9 +73,12 @@ void LNF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
     const auto area = inset ((float) width, (float) height);
 
     g.fillAll (juce::Colours::transparentBlack);
-    g.setColour (isColourSpecified (juce::PopupMenu::backgroundColourId)
-                     ? findColour (juce::PopupMenu::backgroundColourId)
-                     : juce::Colours::black);
+
+    // Opaque, so the header behind an open menu does not show through its items.
+    const auto colour = isColourSpecified (juce::PopupMenu::backgroundColourId)
+                            ? findColour (juce::PopupMenu::backgroundColourId)
+                            : juce::Colours::black;
+    g.setColour (bgTop.overlaidWith (colour));
     g.fillRoundedRectangle (area, 10.0f);
     g.setColour (white (0x2e));
     g.drawRoundedRectangle (area, 10.0f, 1.0f);

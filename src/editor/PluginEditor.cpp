@@ -66,6 +66,8 @@ OndalureAudioProcessorEditor::OndalureAudioProcessorEditor (OndalureAudioProcess
     // A take made while the window was closed is newer than the part's record.
     processor.keepPartRecordingCurrent();
 
+    installStateCallbacks();
+
     auto& part = processor.parts[(size_t) processor.currentPartIdx];
     if (part.valid)
         loadLiveStateFrom (part);
@@ -75,24 +77,6 @@ OndalureAudioProcessorEditor::OndalureAudioProcessorEditor (OndalureAudioProcess
     showSyncControls();
     updatePartLabel();
     link->rebuildDawStems();
-
-    processor.onStateRestored = [this]
-    {
-        auto& current = processor.parts[(size_t) processor.currentPartIdx];
-        if (current.valid)
-            loadLiveStateFrom (current);
-
-        updatePartLabel();
-        link->rebuildDawStems();
-    };
-
-    processor.onBeforeSave = [this]
-    {
-        saveLiveStateInto (processor.parts[(size_t) processor.currentPartIdx]);
-
-        if (! live.busy.blocksInstanceCleanUp())
-            processor.gcInstanceDir();
-    };
 
     buildOverlays();
 

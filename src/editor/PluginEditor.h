@@ -39,8 +39,8 @@
     painting), EditorStatus.cpp (status line and header indicators), EditorGating.cpp (step
     gating and selection colours), EditorTimer.cpp (the tick), EditorOutOfCredits.cpp (the
     out-of-credit prompt), EditorAccount.cpp (sign-in, account display, header menu and about
-    panel), EditorLiveState.cpp (the copy between the live state and the part's record) and
-    EditorWorkflows.cpp (what the workflows ask of the window).
+    panel), EditorWorkflows.cpp (what the workflows ask of the window) and EditorLiveState.cpp
+    (the copy of the live state into and out of a part, and the host's save and restore).
 */
 class OndalureAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public ond::WorkflowWindow,
@@ -133,11 +133,19 @@ public:
     double stretch() const override;
     void setShiftAndStretch (double shiftMs, double stretch) override;
 
-    /** Snapshot of the live state into `s` (EditorLiveState.cpp). */
+    //==============================================================================
+    // The live state of the shown part and its record (EditorLiveState.cpp)
+
+    /** Snapshot of the live state into `s`; nothing when the host restored a project since
+        the live state was loaded (it belongs to no restored part).
+    */
     void saveLiveStateInto (OndalureAudioProcessor::UiSession& s) override;
 
-    /** Makes `s` the live state (EditorLiveState.cpp). */
+    /** Makes `s` the live state: controls, recording side, aligned stem and generated view. */
     void loadLiveStateFrom (const OndalureAudioProcessor::UiSession& s) override;
+
+    /** Empties the shown part and deletes its recording and its folder. */
+    void clearLiveState() override;
 
     //==============================================================================
     // Sign-in and account (EditorAccount.cpp)
@@ -213,6 +221,7 @@ public:
     bool pulseOn = false;
     int lastSelectionSource = -1;
     bool signedIn = false; ///< the account state last applied by updateAuthUI
+    int shownRestore = 0;  ///< processor.stateRestores when the live state was last loaded
 
     //==============================================================================
     // Timer state (EditorTimer.cpp)
@@ -248,6 +257,12 @@ private:
     void recordPressed();
 
     // Steps of the live-state copy (EditorLiveState.cpp)
+    void installStateCallbacks();
+    void resetLiveState();
+    void leaveSync();
+    void loadRecording (const OndalureAudioProcessor::UiSession&);
+    void recreateAlignedStem();
+    void showGeneratedSide (const OndalureAudioProcessor::UiSession&);
     void savePreviewButtonsInto (OndalureAudioProcessor::UiSession&) const;
     void loadPreviewButtonsFrom (const OndalureAudioProcessor::UiSession&);
     void saveChoicesInto (OndalureAudioProcessor::UiSession&) const;

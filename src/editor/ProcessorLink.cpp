@@ -24,7 +24,7 @@ void ProcessorLink::rebuildDawStems() { processor.rebuildDawStems(); }
 AccountLimits ProcessorLink::getAccount() const
 {
     const auto info = processor.getAuthInfo();
-    return { info.instruments, info.sunoStem, info.maxRecordSec };
+    return { info.instruments, info.sunoStem, info.maxRecordSec, info.maxParts };
 }
 
 void ProcessorLink::doHeartbeat()

@@ -7,13 +7,15 @@ class OndalureAudioProcessor;
 namespace ond
 {
 /** The account figures the window needs: allowed instrument families, the Max-quality stem
-    right and the longest recording in seconds (the signed-out values by default).
+    right, the longest recording in seconds and the plan's number of parts (the signed-out
+    values by default).
 */
 struct AccountLimits
 {
     juce::StringArray instruments;
     bool sunoStem = false;
     int maxRecordSec = 45;
+    int maxParts = 2; ///< parts the plan allows (2 signed out)
 };
 
 /** The processor's recorder, Record-button sequence and account state as the window drives them.

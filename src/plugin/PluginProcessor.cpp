@@ -251,6 +251,8 @@ void OndalureAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (! reader.open (data, (size_t) juce::jmax (0, sizeInBytes)))
         return;
 
+    ++stateRestores; // before the parts change: a window's live state no longer belongs to them
+
     // An identifier another live instance holds (a duplicated track, a second copy of the
     // project) is not shared: this instance takes a fresh one and its own copy of the files.
     if (const auto savedId = reader.instanceId(); savedId.isNotEmpty())
@@ -299,6 +301,11 @@ juce::File OndalureAudioProcessor::instanceDir() const
 juce::File OndalureAudioProcessor::partRecordingFile (int n) const
 {
     return instanceDir().getChildFile ("recording_p" + juce::String (n) + ".ogg");
+}
+
+juce::File OndalureAudioProcessor::partFolder (int n) const
+{
+    return instanceDir().getChildFile ("p" + juce::String (n));
 }
 
 void OndalureAudioProcessor::gcInstanceDir()

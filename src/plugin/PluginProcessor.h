@@ -79,6 +79,9 @@ public:
     /** The recording file of part n: instanceDir()/recording_p<n>.ogg. Any thread. */
     juce::File partRecordingFile (int n) const;
 
+    /** The folder of part n's own files: instanceDir()/p<n> (not created). Any thread. */
+    juce::File partFolder (int n) const;
+
     /** Deletes the instance folder's audio files that no part references. */
     void gcInstanceDir();
 
@@ -246,6 +249,12 @@ public:
 
     std::vector<UiSession> parts { UiSession() };
     int currentPartIdx = 0;
+
+    /** Counts the host's restores of a project (setStateInformation). A window whose live
+        state was loaded before the latest restore holds nothing of the restored parts and
+        must neither save it into them nor clean up their files. Any thread.
+    */
+    std::atomic<int> stateRestores { 0 };
     juce::String instanceId;
     juce::File recordingFile;
 

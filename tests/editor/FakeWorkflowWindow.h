@@ -77,10 +77,16 @@ struct FakeWorkflowWindow : ond::WorkflowWindow
     void saveLiveStateInto (ond::UiSession& s) override { live.saveLiveStateInto (s); }
     void loadLiveStateFrom (const ond::UiSession& s) override { live.loadLiveStateFrom (s); }
 
+    void clearLiveState() override
+    {
+        live.clearPartFields();
+        ++liveStateClears;
+    }
+
     juce::StringArray statuses, errors, confirmations;
     bool lastStatusBusy = false, confirmAnswer = true;
     int gatingRefreshes = 0, selectionRefreshes = 0, outOfCreditsOffered = 0;
-    int recordFlashes = 0, instrumentPulses = 0, takeStops = 0;
+    int recordFlashes = 0, instrumentPulses = 0, takeStops = 0, liveStateClears = 0;
     double take = 0.0; ///< the take's length in seconds
     int menuAnswer = 0; ///< the item id every menu answers with at once (0: dismissed)
     std::vector<std::pair<juce::PopupMenu, MenuAnchor>> menus;

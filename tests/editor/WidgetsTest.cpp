@@ -281,3 +281,19 @@ TEST (LookAndFeel, ColoursAndFontsOfThePlugIn)
     EXPECT_TRUE (ond::font (33.0f, 1).isBold());
     EXPECT_FALSE (ond::font (13.0f).isBold());
 }
+
+TEST (LookAndFeel, PopupMenusHideTheHeaderBehindThem)
+{
+    // Drawn over white text, the menu's inside shows none of it.
+    ond::LNF lnf;
+    juce::Image image (juce::Image::ARGB, 200, 120, true);
+    {
+        juce::Graphics g (image);
+        g.fillAll (juce::Colours::white);
+        lnf.drawPopupMenuBackground (g, 200, 120);
+    }
+
+    const auto inside = image.getPixelAt (100, 60);
+    EXPECT_EQ (inside.getAlpha(), 255);
+    EXPECT_EQ (inside, ond::bgTop.overlaidWith (lnf.findColour (juce::PopupMenu::backgroundColourId)));
+}

@@ -1,11 +1,117 @@
 #include "editor/workflows/PartsFlow.h"
 
+#include "plugin/PluginProcessor.h"
+
 namespace ond
 {
 PartsFlow::PartsFlow (const WorkflowContext& c) : Workflow (c) {}
 
-void PartsFlow::switchToPart (int) {}
-void PartsFlow::nextOrNewPart() {}
-void PartsFlow::showPartList() {}
-void PartsFlow::confirmClearPart() {}
+juce::String PartsFlow::switchRefusal() const
+{
+    if (processor.recorder.recording || processor.armed)
+        return "Stop recording before switching parts";
+
+    if (live.busy.blocksPartSwitch())
+        return "Busy - wait before switching parts";
+
+    return {};
+}
+
+void PartsFlow::switchToPart (int index)
+{
+    auto& parts = processor.parts;
+
+    if (index == processor.currentPartIdx || index < 0 || index >= (int) parts.size())
+        return;
+
+    if (const auto refusal = switchRefusal(); refusal.isNotEmpty())
+    {
+        window.setStatus (refusal, false);
+        return;
+    }
+
+    window.saveLiveStateInto (parts[(size_t) processor.currentPartIdx]);
+    processor.currentPartIdx = index;
+
+    if (parts[(size_t) index].valid)
+        window.loadLiveStateFrom (parts[(size_t) index]);
+    else
+        window.clearLiveState();
+
+    window.updatePartLabel();
+    window.setStatus ("Part " + juce::String (index + 1), true);
+    processor.markProjectDirty();
+}
+
+void PartsFlow::nextOrNewPart()
+{
+    const auto count = (int) processor.parts.size();
+
+    if (processor.currentPartIdx < count - 1)
+    {
+        switchToPart (processor.currentPartIdx + 1);
+        return;
+    }
+
+    auto refusal = switchRefusal();
+
+    if (! live.loadedStemFile.existsAsFile() && live.stemIds.isEmpty())
+        refusal = "Finish stems on this part before adding a new one";
+    else if (count >= maxParts)
+        refusal = "Max " + juce::String (maxParts) + " parts reached";
+
+    if (refusal.isNotEmpty())
+    {
+        window.setStatus (refusal, false);
+        return;
+    }
+
+    processor.parts.emplace_back();
+    switchToPart (count);
+    window.setStatus ("Part " + juce::String (count + 1) + " (new) - record this part", true);
+}
+
+void PartsFlow::showPartList()
+{
+    juce::PopupMenu menu;
+
+    for (int i = 0; i < (int) processor.parts.size(); ++i)
+    {
+        const auto current = i == processor.currentPartIdx;
+
+        if (processor.parts[(size_t) i].hasRec || current)
+            menu.addItem (i + 1, "Part " + juce::String (i + 1), true, current);
+    }
+
+    window.showMenu (std::move (menu), WorkflowWindow::MenuAnchor::partLabel,
+                     [this] (int id)
+                     {
+                         if (id > 0)
+                             switchToPart (id - 1);
+                     });
+}
+
+void PartsFlow::confirmClearPart()
+{
+    if (live.busy.blocksClear())
+    {
+        window.setStatus ("Busy - wait before clearing", false);
+        return;
+    }
+
+    window.confirm ("This will delete this part's recording and all generated audio. Continue?",
+                    [this]
+                    {
+                        // The window may have started a job while the question was open.
+                        if (live.busy.blocksClear())
+                        {
+                            window.setStatus ("Busy - wait before clearing", false);
+                            return;
+                        }
+
+                        window.clearLiveState();
+                        processor.markProjectDirty();
+                    },
+                    "Continue");
+}
 } // namespace ond

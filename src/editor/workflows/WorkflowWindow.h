@@ -116,5 +116,10 @@ public:
 
     /** Makes `s` the shown part (the window's loadLiveStateFrom). */
     virtual void loadLiveStateFrom (const UiSession& s) = 0;
+
+    /** Empties the shown part and deletes its recording and its files (the window's
+        clearLiveState). The part's record is left alone: the next snapshot stores the result.
+    */
+    virtual void clearLiveState() = 0;
 };
 } // namespace ond
