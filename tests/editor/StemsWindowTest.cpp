@@ -50,6 +50,8 @@ TEST_F (StemsWindowTest, DeliveredVersionPlaysAndTheUpgradeAsksWithTheAccountsCo
     editor->stemsFlow.playProcessVersion (0, true);
     EXPECT_EQ (editor->statusLabel.getTooltip(), "Separating stems");
     ASSERT_TRUE (waitFor ([&] { return ! live.busy.stemBusy; }));
+    // The crop and its hand-over to the sync view finish on a job of their own.
+    waitFor ([&] { return processor.inSync.load(); }, 10000);
     EXPECT_EQ (editor->statusLabel.getTooltip(), "Ready - playing Bass");
     EXPECT_TRUE (juce::File (live.stemCacheMap["0|L|Bass"]).existsAsFile());
     EXPECT_EQ (live.loadedStemInstrument, "Bass") << "the cropped stem is shown";
