@@ -21,6 +21,12 @@ bool readBytesBounded (juce::InputStream& in, juce::MemoryBlock& data, juce::int
         out.write (block, (size_t) n);
     }
 
+    // A connection cut off mid-answer ends the reads early: a shorter answer than announced
+    // is a failure, not a smaller answer.
+    const auto announced = in.getTotalLength();
+    if (announced >= 0 && (juce::int64) out.getDataSize() != announced)
+        return false;
+
     data = out.getMemoryBlock();
     return true;
 }

@@ -8,7 +8,8 @@ namespace ond
 constexpr juce::int64 kMaxAnswerBytes = 1 << 20;
 
 /** Reads `in` to its end into `data`, but never more than `maxBytes`. Returns false, with
-    `data` empty, when the answer is larger than that. Blocking; any thread.
+    `data` empty, when the answer is larger than that or shorter than the length the stream
+    announced (a connection cut off mid-answer). Blocking; any thread.
 */
 bool readBytesBounded (juce::InputStream& in, juce::MemoryBlock& data, juce::int64 maxBytes = kMaxAnswerBytes);
 
