@@ -56,21 +56,6 @@ DragOffer::Stem AlignmentFlow::currentStem() const
     return { processor.currentPartIdx, currentKey() };
 }
 
-void AlignmentFlow::leaveSync()
-{
-    processor.inSync = false;
-    processor.recPlayer.stop();
-    processor.genPlayer.stop();
-    processor.notifyStateChanged();
-
-    auto& view = window.generatedView();
-    view.previewActive = false;
-    view.previewShiftSec = 0.0;
-    view.previewStretch = 1.0;
-    view.repaint();
-    window.showSyncControls();
-}
-
 //==============================================================================
 void AlignmentFlow::enterSyncCompare (const juce::File& file, bool fresh)
 {

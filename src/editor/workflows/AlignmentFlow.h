@@ -81,7 +81,6 @@ private:
 
     juce::String currentKey() const;
     void refreshLivePreview();
-    void leaveSync();
     void startAlignment (StemAlignJob job, bool carryLocalCorrection);
     void alignFailed (const juce::String& status);
 };

@@ -367,26 +367,16 @@ void GenerationFlow::toggleGen (int slot)
         return window.setStatus ("Play something first", false);
 
     if (processor.inSync && slot == live.loadedStemVersion && ! live.loadedFromSuno)
-        return leaveSync();
+        return leaveVersionSync();
 
     stems.loadVersionInstrument (slot, instrumentToStem (window.selectedInstrument()));
     window.updateFlowGating();
     processor.markProjectDirty();
 }
 
-void GenerationFlow::leaveSync()
+void GenerationFlow::leaveVersionSync()
 {
-    processor.inSync = false;
-    processor.recPlayer.stop();
-    processor.genPlayer.stop();
-    processor.notifyStateChanged();
-
-    auto& gen = window.generatedView();
-    gen.previewActive = false;
-    gen.previewShiftSec = 0.0;
-    gen.previewStretch = 1.0;
-    gen.repaint();
-    window.showSyncControls();
+    leaveSync();
 
     if (processor.playSource != 0)
     {

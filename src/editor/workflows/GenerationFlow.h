@@ -67,7 +67,7 @@ private:
     void hideCaptcha();
     void versionReady (const GenerationJob::Version&);
     void clearResult();
-    void leaveSync();
+    void leaveVersionSync();
 
     VersionStems& stems;
     std::shared_ptr<GenerationJob::Controls> controls = std::make_shared<GenerationJob::Controls>();

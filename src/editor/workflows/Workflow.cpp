@@ -1,5 +1,6 @@
 #include "editor/workflows/Workflow.h"
 
+#include "playback/WaveformDisplay.h"
 #include "plugin/PluginProcessor.h"
 
 namespace ond
@@ -12,6 +13,21 @@ Workflow::Workflow (const WorkflowContext& c)
 JobTag Workflow::currentTag() const
 {
     return jobs.runner.tagFor (processor.currentPartIdx);
+}
+
+void Workflow::leaveSync()
+{
+    processor.inSync = false;
+    processor.recPlayer.stop();
+    processor.genPlayer.stop();
+    processor.notifyStateChanged();
+
+    auto& view = window.generatedView();
+    view.previewActive = false;
+    view.previewShiftSec = 0.0;
+    view.previewStretch = 1.0;
+    view.repaint();
+    window.showSyncControls();
 }
 
 void Workflow::startJob (bool& busyFlag, JobRunner::Work work)

@@ -39,6 +39,9 @@ protected:
     /** The tag of a job started now for the shown part. */
     JobTag currentTag() const;
 
+    /** Leaves the sync view: stops both players and resets the lower view's live preview. */
+    void leaveSync();
+
     OndalureAudioProcessor& processor;
     WorkflowWindow& window;
     LiveSession& live;
