@@ -51,7 +51,7 @@ TEST_P (HostPassThrough, OutputEqualsInputSampleForSample)
 INSTANTIATE_TEST_SUITE_P (Transport, HostPassThrough,
                           ::testing::Values (PassThroughCase { "stopped", false },
                                              PassThroughCase { "moving", true }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const ::testing::TestParamInfo<PassThroughCase>& p) { return std::string (p.param.name); });
 
 TEST (HostTail, AnHourInRealTimeAndNoneOffline)
 {

@@ -391,9 +391,9 @@ void StemsFlow::runSunoStem (int slot, SunoStemJob::Request request)
     startJob (live.busy.stemBusy, [this, host, request, slot] (JobRunner::Context& job) -> JobRunner::Completion
     {
         auto withStatus = request;
-        withStatus.status = [this, &job] (const juce::String& text)
+        withStatus.status = [this, &job] (const juce::String& message)
         {
-            job.post ([this, text] { window.setStatus (text, true); });
+            job.post ([this, message] { window.setStatus (message, true); });
         };
 
         const auto result = SunoStemJob::run (*host, job.guard(), withStatus);
