@@ -2,28 +2,17 @@
 // on the local account service.
 
 #include "LocalService.h"
+#include "StemsTestSupport.h"
 #include "TestEnvironment.h"
 #include "account/AccountTestSupport.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 using ondtest::LocalService;
 
 namespace
 {
-bool signIn (OndalureAudioProcessor& p)
-{
-    auto result = std::make_shared<std::optional<bool>>();
-    p.login (LocalService::demoEmail, LocalService::demoPassword,
-             [result] (bool ok, const juce::String&) { *result = ok; });
-    ondtest::runMessageLoopUntil ([result] { return result->has_value(); }, 15000);
-    ondtest::settle (p);
-    return result->value_or (false);
-}
-
 int availableCredits (OndalureAudioProcessor& p)
 {
     p.doHeartbeat();
@@ -39,8 +28,7 @@ TEST (PaidJobWithdrawal, AWindowClosedDuringAPaidJobGetsNoCallbackAndTheCreditsC
     ASSERT_TRUE (service.start());
 
     OndalureAudioProcessor p { ondtest::offlineAddresses() };
-    ondtest::useAccountService (p, service.url());
-    ASSERT_TRUE (signIn (p));
+    ASSERT_TRUE (ondtest::signInToLocalService (p, service));
     const auto before = availableCredits (p);
 
     auto editor = std::make_unique<OndalureAudioProcessorEditor> (p);

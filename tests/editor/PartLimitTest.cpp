@@ -2,28 +2,17 @@
 // window's next/new button.
 
 #include "LocalService.h"
+#include "StemsTestSupport.h"
 #include "TestEnvironment.h"
 #include "account/AccountTestSupport.h"
 #include "editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
-#include <optional>
-
 using ondtest::LocalService;
 
 namespace
 {
-bool signIn (OndalureAudioProcessor& p)
-{
-    auto result = std::make_shared<std::optional<bool>>();
-    p.login (LocalService::demoEmail, LocalService::demoPassword,
-             [result] (bool ok, const juce::String&) { *result = ok; });
-    ondtest::runMessageLoopUntil ([result] { return result->has_value(); }, 15000);
-    ondtest::settle (p);
-    return result->value_or (false);
-}
-
 /** Moves the demo account to `tier` on the service's admin path and refreshes the plug-in's copy. */
 bool setTier (const LocalService& service, OndalureAudioProcessor& p, const juce::String& tier)
 {
@@ -52,8 +41,7 @@ TEST (PartLimit, TheNextButtonAddsPartsUpToEachTiersLimit)
     ASSERT_TRUE (service.start());
 
     OndalureAudioProcessor p { ondtest::offlineAddresses() };
-    ondtest::useAccountService (p, service.url());
-    ASSERT_TRUE (signIn (p));
+    ASSERT_TRUE (ondtest::signInToLocalService (p, service));
 
     for (const auto& [tier, limit] : { std::pair { "basic", 2 }, std::pair { "pro", 8 }, std::pair { "max", 20 } })
     {
