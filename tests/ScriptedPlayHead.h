@@ -37,4 +37,25 @@ public:
     bool playing = false;
     bool hasPosition = true;
 };
+
+/** Feeds `p` `numBlocks` stereo blocks of noise, moving `head` after each, as a host playing
+    a track does.
+*/
+template <typename Processor>
+void runNoiseBlocks (Processor& p, ScriptedPlayHead& head, juce::Random& random, double sampleRate,
+                     int blockSize, int numBlocks)
+{
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        juce::AudioBuffer<float> io (2, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < blockSize; ++i)
+                io.setSample (ch, i, random.nextFloat() - 0.5f);
+
+        p.processBlock (io, midi);
+        head.advance (blockSize, sampleRate);
+    }
+}
 } // namespace ondtest

@@ -29,21 +29,7 @@ protected:
         processor.setPlayHead (nullptr);
     }
 
-    void runBlocks (int n)
-    {
-        juce::MidiBuffer midi;
-
-        for (int b = 0; b < n; ++b)
-        {
-            juce::AudioBuffer<float> io (2, blockSize);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < blockSize; ++i)
-                    io.setSample (ch, i, random.nextFloat() - 0.5f);
-
-            processor.processBlock (io, midi);
-            head.advance (blockSize, rate);
-        }
-    }
+    void runBlocks (int n) { ondtest::runNoiseBlocks (processor, head, random, rate, blockSize, n); }
 
     /** Presses the window's Record button and waits until the processor took it. */
     void clickRecord (bool expectArmed)

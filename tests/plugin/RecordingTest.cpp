@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P (
     ::testing::Values (RefusalCase { "rateTheEncoderRefuses", 384000.0, RefusalCase::none, "Can't record at 384 kHz" },
                        RefusalCase { "instanceFolderIsAFile", rate, RefusalCase::folderIsAFile, "Can't write the recording" },
                        RefusalCase { "instanceFolderReadOnly", rate, RefusalCase::folderReadOnly, "Can't write the recording" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const ::testing::TestParamInfo<RefusalCase>& p) { return std::string (p.param.name); });
 
 TEST_F (Recording, ATakeKeepsTheHostTimeItRecordsWhileTheDiskStallsForTwoSeconds)
 {
