@@ -173,6 +173,9 @@ void OndalureAudioProcessorEditor::buildCards()
     partLabel.setTooltip ("Double-click to switch parts");
     menuButton.circle = true;
     menuButton.iconScale = 1.0f;
+    prevPartButton.setTitle ("Previous part");
+    nextPartButton.setTitle ("Next part");
+    menuButton.setTitle ("Menu");
 
     recWave.setExternalThumb (&processor.recThumb);
     recWave.repaint();
@@ -205,6 +208,13 @@ void OndalureAudioProcessorEditor::buildTransport()
     recordButton.cornerRadius = 9.0f;
     clearButton.pill = true;
     clearButton.iconScale = 0.78f;
+
+    // Icons have no text: screen readers (and test robots) find them by these titles.
+    backButton.setTitle ("Back");
+    forwardButton.setTitle ("Forward");
+    toStartButton.setTitle ("To start");
+    playButton.setTitle ("Play");
+    recordButton.setTitle ("Record");
 
     shiftBox.label = "Shift";
     shiftBox.suffix = " ms";

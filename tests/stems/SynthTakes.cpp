@@ -6,7 +6,7 @@ namespace ondtest
 {
 namespace
 {
-constexpr double kRate = 44100.0;
+constexpr double kRate = SynthTakes::rate;
 constexpr double kTwoPi = juce::MathConstants<double>::twoPi;
 
 double midiHz (double note) { return 440.0 * std::pow (2.0, (note - 69.0) / 12.0); }
@@ -53,7 +53,7 @@ double voice (double t)
 }
 } // namespace
 
-juce::File SynthTakes::write (const juce::File& file, Content content, double seconds)
+juce::AudioBuffer<float> SynthTakes::render (Content content, double seconds)
 {
     const auto samples = (int) std::llround (seconds * kRate);
     juce::AudioBuffer<float> audio (2, samples);
@@ -73,6 +73,13 @@ juce::File SynthTakes::write (const juce::File& file, Content content, double se
         audio.setSample (1, i, (float) s);
     }
 
+    return audio;
+}
+
+juce::File SynthTakes::write (const juce::File& file, Content content, double seconds)
+{
+    const auto audio = render (content, seconds);
+    const auto samples = audio.getNumSamples();
     file.getParentDirectory().createDirectory();
     file.deleteFile();
     std::unique_ptr<juce::AudioFormat> format;

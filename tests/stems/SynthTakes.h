@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 namespace ondtest
 {
@@ -12,6 +12,11 @@ namespace ondtest
 struct SynthTakes
 {
     enum class Content { band, voice, voiceAndBand };
+
+    static constexpr double rate = 44100.0;
+
+    /** The take's audio at `rate`. */
+    static juce::AudioBuffer<float> render (Content content, double seconds);
 
     static juce::File write (const juce::File& file, Content content, double seconds);
 };

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "RoadHost.h"
+#include "MessageThreadWatchdog.h"
+#include "account/FastClock.h"
+#include "account/LocalService.h"
+#include "editor/PluginEditor.h"
+
+#include <memory>
+#include <vector>
+
+namespace ondtest
+{
+/** A musician's first session with the plug-in, against the local service, driven through the
+    window's own controls only: sign in, record a take with the host's transport running,
+    pick an instrument, Play for Me, the aligned stem in sync, Shift and Stretch, host playback
+    with "Sync DAW playback", export and the drag start, a second part, a host save and a
+    restore on another machine. Each step returns whether it reached what the user should see;
+    `problems` says what did not. Steps are timed, and so is every status the window showed
+    while a step waited for it.
+
+    Used by the road test and the road bench. Message thread.
+*/
+class Road
+{
+public:
+    struct Timing
+    {
+        juce::String what;
+        double ms = 0.0;
+    };
+
+    /** A session in `folder`: the user's folders (settings, data, cache) under it, the local
+        service started on free ports. */
+    explicit Road (const juce::File& sessionFolder);
+    ~Road();
+
+    /** Whether the service runs. */
+    bool ready() const { return serviceStarted; }
+
+    /** Counts the message thread's stalls by the road's place; may be null. */
+    void watchWith (MessageThreadWatchdog* w) { watchdog = w; }
+
+    /** The window's snapshots go to `into` as PNG files, numbered in road order. */
+    void snapshotInto (const juce::File& into) { snapshots = into; }
+
+    //==============================================================================
+    /** Types the demo account into the sign-in card and presses Sign In. */
+    bool signIn();
+
+    /** Presses Record, runs the host's transport from `startSec` for `seconds` with `song` on
+        the track, stops it; the window shows the take. */
+    bool recordTake (const juce::AudioBuffer<float>& song, double startSec, double seconds);
+
+    /** Clicks the instrument's toggle. */
+    bool pickInstrument (const juce::String& name);
+
+    /** Presses Play for Me and waits for the vocal check, two versions and the first
+        version's stem of the picked instrument playing in sync with the take. */
+    bool playForMe();
+
+    /** Drags the Shift box up by `shiftPixels` and the Stretch box by `stretchPixels`; each
+        release renders the adjusted stem. */
+    bool adjust (int shiftPixels, int stretchPixels);
+
+    /** Turns "Sync DAW playback" on in the header menu. */
+    bool syncDawPlayback();
+
+    /** Plays the host's timeline over the shown part's take with a silent track: the output
+        holds the adjusted stem, sample for sample, from the take's start. */
+    bool hostPlaysAdjustedStem();
+
+    /** Clicks "Drag into Track" and saves the export under `file` in the save dialog: the file
+        holds the adjusted stem after the take's start in silence. */
+    bool exportTo (const juce::File& file);
+
+    /** Drags from "Drag into Track" until the file for the host is offered. */
+    bool startDrag();
+
+    /** Presses the next/new part button: an empty second part is shown. */
+    bool newPart();
+
+    /** The host saves the project; the state is kept for `restore` and written to `folder`
+        with road.json (the shown part's take start and adjusted stem). */
+    bool hostSave (const juce::File& folder);
+
+    /** Closes everything, moves to another machine (a new data folder), restores the saved
+        state into a new processor and opens its window. */
+    bool restore();
+
+    /** Presses the previous part button: part `index + 1` is shown with its take, versions,
+        stem and alignment. */
+    bool showPreviousPart (int expectedIndex);
+
+    //==============================================================================
+    /** Times of the steps, then the statuses seen along them. */
+    std::vector<Timing> steps, statuses;
+    juce::StringArray problems;
+
+    OndalureAudioProcessor& processor() { return *plugin; }
+    OndalureAudioProcessorEditor& window() { return *editor; }
+
+private:
+    class Step;
+
+    bool check (bool ok, const juce::String& what);
+    bool waitFor (std::function<bool()> done, int timeoutMs, const juce::String& what);
+    void noteStatus();
+    void snapshot (const juce::String& name);
+
+    /** Keeps the road's own checks (reading files, writing snapshots) out of the stalls. */
+    std::unique_ptr<MessageThreadWatchdog::NotCounted> notCounted();
+    void openProcessor();
+    void openWindow();
+    void closeAll();
+
+    juce::File folder, snapshots;
+    LocalService service;
+    bool serviceStarted = false;
+    FastClock clock;
+    MessageThreadWatchdog* watchdog = nullptr;
+
+    std::unique_ptr<OndalureAudioProcessor> plugin;
+    std::unique_ptr<RoadHost> host;
+    std::unique_ptr<OndalureAudioProcessorEditor> editor;
+
+    juce::MemoryBlock savedState;
+    juce::String lastStatus;
+    double statusSince = 0.0;
+    int snapshotCount = 0;
+};
+} // namespace ondtest
