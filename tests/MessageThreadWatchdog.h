@@ -22,7 +22,8 @@ namespace ondtest
 
     When a stall reaches `sampleAfterMs`, the watcher takes the message thread's call stack
     once (StackSampler); the stack of each place's longest stall is kept and named when the
-    results are read.
+    results are read. The sampling signal can cut short a system call the message thread is
+    blocked in (EINTR), so a stall longer than the threshold may change how it ends.
 
     Usage, all on the message thread:
 
@@ -53,7 +54,8 @@ public:
 
     /** Message thread: names what the test does from now on (initially "(no place set)").
         A stall under way is closed under the old place and the time from here on is a new
-        stall under the new one: a stall never spans two places.
+        stall under the new one: a stall never spans two places, so the work that follows a
+        setPlace is measured under it even when a ping was posted just before.
     */
     void setPlace (const juce::String& place);
 

@@ -46,7 +46,10 @@ TEST (MessageThreadWatchdog, MeasuresABusyMessageUnderItsPlaceWithItsStack)
     ASSERT_EQ (byPlace.size(), 3u) << watchdog.report(); // the time before the first place too
     EXPECT_EQ (byPlace[0].place, "busy message");
     EXPECT_LT (byPlace[1].ms, longest.ms);
-    std::cout << watchdog.report();
+
+    const auto report = watchdog.report().toStdString();
+    EXPECT_THAT (report, testing::HasSubstr ("busy message"));
+    EXPECT_THAT (report, testing::HasSubstr ("watchdogTestBusyWaitFor")) << "the stack of the longest stall";
 }
 
 TEST (MessageThreadWatchdog, AnIdleMessageLoopAnswersAtOnce)
