@@ -56,8 +56,13 @@ void OndalureAudioProcessorEditor::loadLiveStateFrom (const OndalureAudioProcess
     loadChoicesFrom (s);
     loadRecording (s);
 
-    recreateAlignedStem();
-    showGeneratedSide (s);
+    // On another machine the aligned stem is made again from its source before it is shown.
+    alignmentFlow.recreateAlignedStems (s, [this, s]
+    {
+        showGeneratedSide (s);
+        refreshSelectionVisuals();
+        showSyncControls();
+    });
 
     processor.recPlayer.stop();
     processor.genPlayer.stop();
@@ -170,28 +175,6 @@ void OndalureAudioProcessorEditor::loadRecording (const OndalureAudioProcessor::
     processor.loadRecordingFrom (s);
     recWave.position = 0.0;
     recWave.repaint();
-}
-
-void OndalureAudioProcessorEditor::recreateAlignedStem()
-{
-    if (usable (live.alignedStemFile) || ! usable (live.alignSource) || live.alignLenSec <= 0.1)
-        return;
-
-    // Only ever written inside this part's own aligned folder: a record's paths come from a
-    // saved project and may point anywhere.
-    const juce::File target (live.alignedStemFile);
-    const auto alignedDir = processor.partFolder (processor.currentPartIdx).getChildFile ("aligned");
-
-    if (target.getParentDirectory() != alignedDir || ! alignedDir.createDirectory())
-        return;
-
-    if (! ond::AudioAligner::trimToRegion (juce::File (live.alignSource), live.alignStartSec,
-                                           live.alignStartSec + live.alignLenSec, target, live.alignLeadSilence))
-        return;
-
-    // The host plays the part's stem from this file too (it had none to decode before).
-    if (! usable (live.alignAdjustedFile))
-        processor.setDawStem (processor.currentPartIdx, target, processor.recStartSec);
 }
 
 void OndalureAudioProcessorEditor::showGeneratedSide (const OndalureAudioProcessor::UiSession& s)

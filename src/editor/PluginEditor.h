@@ -261,7 +261,6 @@ private:
     void resetLiveState();
     void leaveSync();
     void loadRecording (const OndalureAudioProcessor::UiSession&);
-    void recreateAlignedStem();
     void showGeneratedSide (const OndalureAudioProcessor::UiSession&);
     void savePreviewButtonsInto (OndalureAudioProcessor::UiSession&) const;
     void loadPreviewButtonsFrom (const OndalureAudioProcessor::UiSession&);

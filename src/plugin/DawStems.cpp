@@ -1,5 +1,6 @@
 #include "DawStems.h"
 
+#include "plugin/AlignedStemFiles.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
 
@@ -87,6 +88,12 @@ void OndalureAudioProcessor::setDawStem (int partIndex, const juce::File& file, 
         return;
     }
 
+    decodeDawStem (partIndex, file, startSec, [file] { return file; });
+}
+
+void OndalureAudioProcessor::decodeDawStem (int partIndex, const juce::File& requested, double startSec,
+                                            std::function<juce::File()> fileToDecode)
+{
     // Each part's latest request wins: a clear, a rebuild or a newer request for the same
     // part drops this decode, requests for other parts do not.
     juce::int64 ticket = 0;
@@ -94,12 +101,12 @@ void OndalureAudioProcessor::setDawStem (int partIndex, const juce::File& file, 
     {
         const juce::SpinLock::ScopedLockType sl (dawStemLock);
         ticket = ++dawStemTickets;
-        dawStemRequests[partIndex] = { file, startSec, ticket };
+        dawStemRequests[partIndex] = { requested, startSec, ticket };
     }
 
-    pool.addJob ([this, flag = alive, partIndex, file, startSec, ticket]
+    pool.addJob ([this, flag = alive, partIndex, fileToDecode = std::move (fileToDecode), startSec, ticket]
     {
-        auto audio = ond::decodeStemForHost (file, sampleRate.load());
+        auto audio = ond::decodeStemForHost (fileToDecode(), sampleRate.load());
 
         if (! audio.has_value() || ! flag->load())
             return;
@@ -164,7 +171,16 @@ void OndalureAudioProcessor::rebuildDawStems()
     {
         auto& part = parts[i];
 
-        if (ond::isUsableFile (part.alignAdjustedFile))
+        // A moved project brings only the stems' source: the part's aligned stem and its
+        // Shift / Stretch render are made again first, on the pool.
+        if (ond::alignedStemsMissing (part))
+            decodeDawStem ((int) i, part.alignAdjustedFile != juce::File() ? part.alignAdjustedFile : part.alignedStemFile,
+                           part.recStartSec,
+                           [part, folder = partFolder ((int) i).getChildFile ("aligned")]
+                           {
+                               return ond::recreateAlignedStems (part, folder);
+                           });
+        else if (ond::isUsableFile (part.alignAdjustedFile))
             setDawStem ((int) i, part.alignAdjustedFile, part.recStartSec);
         else if (ond::isUsableFile (part.alignedStemFile))
             setDawStem ((int) i, part.alignedStemFile, part.recStartSec);

@@ -153,8 +153,8 @@ public:
     /** Removes part `partIndex`'s slot; decodes still running are dropped. */
     void clearDawStem (int partIndex);
 
-    /** Frees every slot and queues a decode for each part with an aligned or adjusted stem.
-        Also run after a restore. */
+    /** Frees every slot and queues a decode for each part with an aligned or adjusted stem,
+        made again first where only its source is there. Also run after a restore. */
     void rebuildDawStems();
 
     /** Switches host-synced playback ("Sync DAW playback") and stores it as the "dawSync" setting. */
@@ -293,6 +293,11 @@ private:
     void trackRecording (const juce::AudioBuffer<float>&, bool moving, double seconds, double ppq, int numerator);
     bool openTake (juce::String& error);
     void redecodeDawStems();
+
+    /** Records the request for part `partIndex`'s slot (`requested`, from `startSec`) and
+        decodes the file `fileToDecode` returns, on the pool. */
+    void decodeDawStem (int partIndex, const juce::File& requested, double startSec,
+                        std::function<juce::File()> fileToDecode);
 
     ond::PreviewFollower previewFollower { previewPlaying, recPlayer, genPlayer };
 

@@ -205,6 +205,9 @@ TEST_F (Parts, ARestoredAlignedFileIsRecreatedOnlyInsideItsPartsFolder)
         editor->loadLiveStateFrom (s);
     }
 
+    // The aligned stem is made again on a job.
+    ondtest::runMessageLoopUntil ([&] { return inside.existsAsFile() && ! editor->live.busy.renderInFlight; }, 5000);
+    ondtest::runMessageLoopUntil ([&] { return processor.jobRunner.runningJobs() == 0; }, 5000);
     EXPECT_FALSE (outside.getParentDirectory().exists());
     EXPECT_FALSE (processor.instanceDir().getChildFile ("escape.wav").exists());
     EXPECT_FALSE (processor.partFolder (0).getParentDirectory().getChildFile ("escape.wav").exists());

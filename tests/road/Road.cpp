@@ -59,23 +59,21 @@ juce::String firstDifference (const juce::AudioBuffer<float>& heard, const juce:
 class Road::Step
 {
 public:
-    Step (Road& r, const juce::String& name) : road (r), what (name), start (juce::Time::getMillisecondCounterHiRes())
+    Step (Road& r, const juce::String& name)
+        : road (r), what (name), outer (road.place), start (juce::Time::getMillisecondCounterHiRes())
     {
-        if (road.watchdog != nullptr)
-            road.watchdog->setPlace (what);
+        road.setPlace (what.trim());
     }
 
     ~Step()
     {
         road.steps.push_back ({ what, juce::Time::getMillisecondCounterHiRes() - start });
-
-        if (road.watchdog != nullptr)
-            road.watchdog->setPlace ("between steps");
+        road.setPlace (outer);
     }
 
 private:
     Road& road;
-    juce::String what;
+    juce::String what, outer;
     double start;
 };
 
@@ -127,6 +125,14 @@ void Road::closeAll()
 }
 
 //==============================================================================
+void Road::setPlace (const juce::String& where)
+{
+    place = where;
+
+    if (watchdog != nullptr)
+        watchdog->setPlace (where);
+}
+
 bool Road::check (bool ok, const juce::String& what)
 {
     if (! ok)
@@ -168,6 +174,13 @@ std::unique_ptr<MessageThreadWatchdog::NotCounted> Road::notCounted()
         return {};
 
     return std::make_unique<MessageThreadWatchdog::NotCounted> (*watchdog);
+}
+
+void Road::stopHost()
+{
+    // The test host's own wait for its audio thread; a host does not stop on the plug-in's thread.
+    const auto quiet = notCounted();
+    host->stop();
 }
 
 void Road::snapshot (const juce::String& name)
@@ -224,7 +237,7 @@ bool Road::recordTake (const juce::AudioBuffer<float>& song, double startSec, do
     if (! waitFor ([this, startSec, seconds] { return host->now() >= startSec + seconds; }, 60000, "the take runs to its end"))
         return false;
 
-    host->stop();
+    stopHost();
 
     return waitFor ([this] { return ! plugin->recorder.recording.load() && ! plugin->armed.load(); }, 5000, "the host's stop ends the take")
         && waitFor ([this, seconds] { return std::abs (editor->takeSeconds() - seconds) < 0.05; }, 5000,
@@ -349,7 +362,7 @@ bool Road::hostPlaysAdjustedStem()
     if (! waitFor ([this] { return host->captured(); }, 120000, "the host plays the take's time"))
         return false;
 
-    host->stop();
+    stopHost();
 
     const auto quiet = notCounted();
 
@@ -414,7 +427,12 @@ bool Road::hostSave (const juce::File& out)
 {
     Step step (*this, "host save");
     savedState.reset();
-    plugin->getStateInformation (savedState);
+
+    {
+        // The host asks for the project and waits: the part's files are read into it.
+        Step saving (*this, "  getStateInformation");
+        plugin->getStateInformation (savedState);
+    }
 
     const auto quiet = notCounted();
 
@@ -426,15 +444,21 @@ bool Road::hostSave (const juce::File& out)
     if (! check (parsed && first != nullptr, "the saved state holds its parts"))
         return false;
 
+    // What the test host needs to replay the project: the state, where part 1's take starts
+    // and its adjusted stem as the user made it (a save carries only the stem's source).
+    const auto adjusted = first->getStringAttribute ("alignAdjustedFile");
+    out.deleteRecursively();
     out.createDirectory();
     auto* json = new juce::DynamicObject();
     json->setProperty ("part", 0);
     json->setProperty ("recStartSec", first->getDoubleAttribute ("recStartSec"));
-    json->setProperty ("adjustedFile", first->getStringAttribute ("alignAdjustedFile"));
+    json->setProperty ("adjustedFile", adjusted);
     json->setProperty ("sampleRate", RoadHost::rate);
 
     return check (out.getChildFile ("state.bin").replaceWithData (savedState.getData(), savedState.getSize()), "the state is written")
-        && check (out.getChildFile ("road.json").replaceWithText (juce::JSON::toString (juce::var (json))), "road.json is written");
+        && check (out.getChildFile ("road.json").replaceWithText (juce::JSON::toString (juce::var (json))), "road.json is written")
+        && check (adjusted.isNotEmpty() && plugin->instanceDir().getChildFile (adjusted).copyFileTo (out.getChildFile ("adjusted.wav")),
+                  "part 1's adjusted stem " + adjusted + " is kept beside the state");
 }
 
 bool Road::restore()
@@ -443,7 +467,13 @@ bool Road::restore()
     closeAll();
     setFolder ("XDG_DATA_HOME", folder.getChildFile ("machine-b"));
     openProcessor();
-    plugin->setStateInformation (savedState.getData(), (int) savedState.getSize());
+
+    {
+        // The host hands the saved project back and waits: its files are written on the way.
+        Step restoring (*this, "  setStateInformation (" + juce::File::descriptionOfSizeInBytes ((juce::int64) savedState.getSize()) + ")");
+        plugin->setStateInformation (savedState.getData(), (int) savedState.getSize());
+    }
+
     openWindow();
 
     return waitFor ([this] { return editor->signedIn; }, 20000, "the restored window is signed in")

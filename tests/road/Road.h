@@ -103,10 +103,12 @@ public:
 private:
     class Step;
 
+    void setPlace (const juce::String& where);
     bool check (bool ok, const juce::String& what);
     bool waitFor (std::function<bool()> done, int timeoutMs, const juce::String& what);
     void noteStatus();
     void snapshot (const juce::String& name);
+    void stopHost();
 
     /** Keeps the road's own checks (reading files, writing snapshots) out of the stalls. */
     std::unique_ptr<MessageThreadWatchdog::NotCounted> notCounted();
@@ -125,6 +127,7 @@ private:
     std::unique_ptr<OndalureAudioProcessorEditor> editor;
 
     juce::MemoryBlock savedState;
+    juce::String place { "between steps" };
     juce::String lastStatus;
     double statusSince = 0.0;
     int snapshotCount = 0;

@@ -29,6 +29,7 @@ juce::String timings (const Road& road)
 TEST (Road, FromTheFirstTakeToARestoreOnAnotherMachine)
 {
     const auto session = juce::File::createTempFile ("road");
+    const auto band = ondtest::SynthTakes::render (ondtest::SynthTakes::Content::band, 30.0);
     Road road (session);
     ASSERT_TRUE (road.ready()) << "the local service did not start";
 
@@ -36,7 +37,6 @@ TEST (Road, FromTheFirstTakeToARestoreOnAnotherMachine)
     road.watchWith (&watchdog);
     road.snapshotInto (juce::File (ONDALURE_SNAPSHOT_DIR).getChildFile ("road"));
     const auto why = [&road] { return road.problems.joinIntoString ("\n"); };
-    const auto band = ondtest::SynthTakes::render (ondtest::SynthTakes::Content::band, 30.0);
 
     ASSERT_TRUE (road.signIn()) << why();
     ASSERT_TRUE (road.recordTake (band, 2.0, 30.0)) << why();

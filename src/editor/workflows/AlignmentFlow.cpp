@@ -3,6 +3,7 @@
 #include "align/AlignNames.h"
 #include "editor/AlignPromptOverlay.h"
 #include "playback/WaveformDisplay.h"
+#include "plugin/AlignedStemFiles.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
 
@@ -79,6 +80,19 @@ void AlignmentFlow::enterSyncCompare (const juce::File& file, bool fresh)
     window.refreshSelectionVisuals();
     window.showSyncControls();
     stageDragRender();
+}
+
+void AlignmentFlow::recreateAlignedStems (const UiSession& part, std::function<void()> shown)
+{
+    if (! alignedStemsMissing (part))
+        return shown();
+
+    startJob (live.busy.renderInFlight,
+              [part, folder = partAlignedDir(), shown = std::move (shown)] (JobRunner::Context&) -> JobRunner::Completion
+              {
+                  ond::recreateAlignedStems (part, folder);
+                  return shown;
+              });
 }
 
 void AlignmentFlow::loadAlignedCroppedStem (int version, const juce::String& instrument, const juce::File& stem,

@@ -31,6 +31,11 @@ public:
         staged for a drag no longer matches. */
     void previewAdjustment();
 
+    /** A part shown whose aligned stem or Shift / Stretch render is missing (a moved project
+        brings only their source): makes them again on a job, then runs `shown`; with nothing
+        missing `shown` runs at once. A replaced result drops `shown`. */
+    void recreateAlignedStems (const UiSession& part, std::function<void()> shown);
+
     /** Shows the "Stem ready" prompt for the loaded stem. */
     void offerAlignment();
 

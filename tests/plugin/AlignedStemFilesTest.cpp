@@ -1,0 +1,101 @@
+// A moved project brings only its stems' source: the aligned stem and its Shift / Stretch
+// render are made again, inside the part's aligned folder only, and the host plays them
+// without a window.
+
+#include "TestEnvironment.h"
+#include "align/StemRender.h"
+#include "plugin/AlignedStemFiles.h"
+#include "plugin/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+struct AlignedStemFiles : ::testing::Test
+{
+    ond::UiSession partWith (const juce::File& aligned, const juce::File& adjusted, double shiftMs, double stretch)
+    {
+        ond::UiSession s;
+        s.valid = true;
+        s.alignSource = source;
+        s.alignedStemFile = aligned;
+        s.alignAdjustedFile = adjusted;
+        s.alignStartSec = 0.25;
+        s.alignLenSec = 1.0;
+        s.offsetMs = shiftMs;
+        s.stretch = stretch;
+        return s;
+    }
+
+    const juce::File dir = juce::File::createTempFile ("aligned-stems");
+    const juce::File folder = dir.getChildFile ("p0/aligned");
+    const juce::File source = ondtest::writeSineWav (dir.getChildFile ("p0/stems/bass.wav"), 44100.0, 2.0, 110.0);
+
+    ~AlignedStemFiles() override { dir.deleteRecursively(); }
+};
+
+TEST_F (AlignedStemFiles, MakesWhatIsMissingOnlyInsideThePartsAlignedFolder)
+{
+    const auto aligned = folder.getChildFile ("aligned_v1_Bass_L.wav"), adjusted = folder.getChildFile ("adjusted_v1_Bass_L.wav");
+    const auto outside = dir.getChildFile ("elsewhere/adjusted.wav");
+
+    struct Case { const char* what; juce::File aligned, adjusted; double shiftMs, stretch; juce::File plays; bool alignedMade, adjustedMade; };
+
+    for (const auto& c : { Case { "shifted and stretched", aligned, adjusted, 25.0, 1.004, adjusted, true, true },
+                           Case { "no correction: no render", aligned, adjusted, 0.0, 1.0, aligned, true, false },
+                           Case { "a render named outside", aligned, outside, 25.0, 1.0, aligned, true, false },
+                           Case { "an aligned stem named outside", outside, adjusted, 25.0, 1.0, adjusted, false, true } })
+    {
+        SCOPED_TRACE (c.what);
+        folder.deleteRecursively();
+        outside.getParentDirectory().deleteRecursively();
+        const auto part = partWith (c.aligned, c.adjusted, c.shiftMs, c.stretch);
+
+        EXPECT_TRUE (ond::alignedStemsMissing (part));
+        EXPECT_EQ (ond::recreateAlignedStems (part, folder), c.plays);
+        EXPECT_EQ (aligned.existsAsFile(), c.alignedMade);
+        EXPECT_EQ (adjusted.existsAsFile(), c.adjustedMade);
+        EXPECT_FALSE (outside.getParentDirectory().exists());
+    }
+}
+
+TEST_F (AlignedStemFiles, TheRenderMadeAgainIsTheOneTheUserMade)
+{
+    const auto adjusted = folder.getChildFile ("adjusted_v1_Bass_L.wav");
+    const auto part = partWith (folder.getChildFile ("aligned_v1_Bass_L.wav"), adjusted, -40.0, 0.98);
+
+    ond::StemRender render;
+    render.source = source;
+    render.startSec = part.alignStartSec;
+    render.lenSec = part.alignLenSec;
+    render.shiftMs = part.offsetMs;
+    render.stretch = part.stretch;
+    const auto original = dir.getChildFile ("original.wav");
+    ASSERT_TRUE (render.renderTo (original));
+
+    ASSERT_EQ (ond::recreateAlignedStems (part, folder), adjusted);
+    juce::MemoryBlock made, before;
+    adjusted.loadFileAsData (made);
+    original.loadFileAsData (before);
+    EXPECT_TRUE (made == before);
+    EXPECT_FALSE (ond::alignedStemsMissing (part));
+}
+
+TEST_F (AlignedStemFiles, ARestoredProcessorPlaysTheRenderWithoutAWindow)
+{
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
+    processor.prepareToPlay (44100.0, 512);
+    const auto part0 = processor.partFolder (0).getChildFile ("aligned");
+    const auto stem = ondtest::writeSineWav (processor.partFolder (0).getChildFile ("stems/bass.wav"), 44100.0, 2.0, 110.0);
+
+    auto& part = processor.parts[0];
+    part = partWith (part0.getChildFile ("aligned_v1_Bass_L.wav"), part0.getChildFile ("adjusted_v1_Bass_L.wav"), 25.0, 1.0);
+    part.alignSource = stem;
+    part.recStartSec = 1.0;
+    processor.rebuildDawStems();
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.dawStemsReady.load(); }, 10000));
+    EXPECT_TRUE (part.alignAdjustedFile.existsAsFile());
+    processor.releaseResources();
+}
+} // namespace
