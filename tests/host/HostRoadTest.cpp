@@ -4,9 +4,9 @@
 //
 // The road leaves in ONDALURE_ROAD_DIR: "state.bin" (the plug-in's component state),
 // "road.json" ({"part", "recStartSec", "adjustedFile" relative to the instance folder,
-// "sampleRate"}) and "adjusted.wav", the adjusted stem as its instance folder keeps it. A save
-// references aligned and adjusted stems rather than embedding them (they can be recomputed
-// from the embedded files), so the machine that reopens the project is the one that made it.
+// "sampleRate"}) and "adjusted.wav", the adjusted stem as the user made it. A save carries only
+// the stem's source; the project reopens on another machine, where the plug-in makes the
+// adjusted stem again from that source before the host can play it.
 
 #include "PluginHost.h"
 #include "HostProject.h"
@@ -161,15 +161,12 @@ TEST (HostRoad, AReopenedRoadPlaysItsAdjustedStemSampleExact)
     EXPECT_TRUE (part->getBoolAttribute ("recStartValid"));
     EXPECT_DOUBLE_EQ (part->getDoubleAttribute ("recStartSec"), road.recStartSec);
 
-    // The machine that made the project: its instance folder still holds the adjusted stem;
-    // everything else comes from the state.
+    // Another machine: everything comes from the state.
     ScopedFolder machine;
     ScopedDataHome home (machine.folder);
     ScopedDawSync sync;
     const auto dir = instanceFolder (machine.folder, road.instanceId);
     const auto adjustedFile = dir.getChildFile (road.adjustedFile);
-    ASSERT_TRUE (adjustedFile.getParentDirectory().createDirectory());
-    ASSERT_TRUE (adjustedFile.replaceWithData (road.adjusted.getData(), road.adjusted.getSize()));
 
     const auto rate = road.sampleRate;
     auto plugin = loadPlugin (rate, blockSize);
@@ -177,7 +174,7 @@ TEST (HostRoad, AReopenedRoadPlaysItsAdjustedStemSampleExact)
     const auto hostState = hostStateFor (road.state);
     plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
 
-    // The restore wrote every embedded file back as saved, and left the adjusted stem alone.
+    // The restore wrote every embedded file back as saved.
     for (auto& entry : road.blob.entries)
     {
         juce::MemoryBlock restored;
@@ -185,14 +182,11 @@ TEST (HostRoad, AReopenedRoadPlaysItsAdjustedStemSampleExact)
         EXPECT_TRUE (restored == entry.data) << entry.path << " differs from its embedded entry";
     }
 
-    juce::MemoryBlock adjustedNow;
-    ASSERT_TRUE (adjustedFile.loadFileAsData (adjustedNow));
-    EXPECT_TRUE (adjustedNow == road.adjusted) << "the restore changed the adjusted stem";
-
-    // The file as the plug-in decodes it, at the project's rate.
+    // The stem as the user made it, at the project's rate.
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (adjustedFile));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (
+        std::make_unique<juce::MemoryInputStream> (road.adjusted, false)));
     ASSERT_NE (reader, nullptr) << "the adjusted stem is not readable audio";
     ASSERT_EQ (reader->sampleRate, rate) << "the adjusted stem is at " << reader->sampleRate << " Hz and the project at "
                                          << rate << " Hz: a comparison sample for sample needs them equal";
@@ -210,6 +204,18 @@ TEST (HostRoad, AReopenedRoadPlaysItsAdjustedStemSampleExact)
 
     const auto start = (juce::int64) std::llround (road.recStartSec * rate);
     ASSERT_TRUE (stemArrives (*plugin, rate, start + audible)) << "the host never played the adjusted stem";
+
+    // Made again in the part's own folder, the same audio as the user's.
+    std::unique_ptr<juce::AudioFormatReader> remade (formats.createReaderFor (adjustedFile));
+    ASSERT_NE (remade, nullptr) << adjustedFile.getFullPathName() << " was not made again";
+    ASSERT_EQ (remade->lengthInSamples, reader->lengthInSamples);
+    juce::AudioBuffer<float> remadeAudio (channels, length);
+    remade->read (&remadeAudio, 0, length, 0, true, true);
+
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < length; ++i)
+            ASSERT_EQ (remadeAudio.getSample (ch, i), expected.getSample (ch, i)) << "the stem made again differs at channel "
+                                                                                  << ch << ", sample " << i;
 
     // The timeline from a second before the take (VST3 has no time before zero) to half a
     // second after the stem's end.
