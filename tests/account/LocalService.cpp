@@ -2,6 +2,7 @@
 
 #include <csignal>
 #include <sys/wait.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <string>
@@ -62,6 +63,9 @@ bool LocalService::start()
 
     if (pid == 0)
     {
+        // A test that dies (an X error ends the process at once) takes its service with it.
+        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+
         if (std::freopen (log.c_str(), "a", stdout) == nullptr)
             ::_exit (126);
 

@@ -4,6 +4,7 @@
 #include "RoadHand.h"
 #include "StateBlob.h"
 #include "TestEnvironment.h"
+#include "stems/SynthTakes.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -147,7 +148,9 @@ void Road::noteStatus()
     const auto tip = editor->statusLabel.getTooltip();
     auto text = (tip.isNotEmpty() ? tip : editor->statusLabel.getText()).trim();
 
-    if (text.fromLastOccurrenceOf (" ", false, false).containsOnly ("0123456789:"))
+    const auto last = text.fromLastOccurrenceOf (" ", false, false);
+
+    if (last.contains (":") && last.containsOnly ("0123456789:"))
         text = text.upToLastOccurrenceOf (" ", false, false).trim();
 
     if (text == lastStatus)
@@ -183,7 +186,7 @@ void Road::stopHost()
     host->stop();
 }
 
-void Road::snapshot (const juce::String& name)
+void Road::snapshot (const juce::String& what)
 {
     if (snapshots == juce::File())
         return;
@@ -191,14 +194,61 @@ void Road::snapshot (const juce::String& name)
     const auto quiet = notCounted();
 
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
-    if (snapshotCount == 0)
-        snapshots.deleteRecursively();
+    const auto name = juce::String (++snapshotCount).paddedLeft ('0', 2) + "_" + what + ".png";
 
-    snapshots.createDirectory();
-    const auto file = snapshots.getChildFile (juce::String (++snapshotCount).paddedLeft ('0', 2) + "_" + name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    // Full size, and a small copy for documentation.
+    for (auto [dir, picture] : { std::pair { snapshots, image },
+                                 std::pair { snapshots.getChildFile ("small"),
+                                             image.rescaled (720, image.getHeight() * 720 / image.getWidth(),
+                                                             juce::Graphics::highResamplingQuality) } })
+    {
+        dir.createDirectory();
+        const auto file = dir.getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
+}
+
+//==============================================================================
+bool Road::travel (const juce::File& saveInto)
+{
+    const auto band = [this]
+    {
+        const auto quiet = notCounted(); // the musician's playing, made up for the test
+        return SynthTakes::render (SynthTakes::Content::band, 30.0);
+    }();
+
+    return signIn()
+        && recordTake (band, 2.0, 30.0)
+        && pickInstrument ("Bass")
+        && playForMe()
+        && adjust (25, 4)
+        && syncDawPlayback()
+        && hostPlaysAdjustedStem()
+        && exportTo (folder.getChildFile ("exports/bass.wav"))
+        && startDrag()
+        && newPart()
+        && recordTake (band, 40.0, 30.0)
+        && pickInstrument ("Bass")
+        && playForMe()
+        && hostSave (saveInto)
+        && restore()
+        && showPreviousPart (0)
+        && hostPlaysAdjustedStem();
+}
+
+juce::String Road::timings() const
+{
+    juce::String text ("Steps:\n");
+    for (auto& s : steps)
+        text << "  " << juce::String (s.ms / 1000.0, 2).paddedLeft (' ', 7) << " s  " << s.what << "\n";
+
+    text << "Statuses shown:\n";
+    for (auto& s : statuses)
+        text << "  " << juce::String (s.ms / 1000.0, 2).paddedLeft (' ', 7) << " s  " << s.what << "\n";
+
+    return text;
 }
 
 //==============================================================================

@@ -45,6 +45,15 @@ public:
     void snapshotInto (const juce::File& into) { snapshots = into; }
 
     //==============================================================================
+    /** The whole road, step after step until one fails: part 1 from the sign-in to its export
+        and drag, part 2 recorded and generated, the host's save (kept in `saveInto` for the
+        test host), the restore on another machine and part 1 played by the host again. */
+    bool travel (const juce::File& saveInto);
+
+    /** The steps' times and the statuses shown, as a table. */
+    juce::String timings() const;
+
+    //==============================================================================
     /** Types the demo account into the sign-in card and presses Sign In. */
     bool signIn();
 
@@ -107,7 +116,7 @@ private:
     bool check (bool ok, const juce::String& what);
     bool waitFor (std::function<bool()> done, int timeoutMs, const juce::String& what);
     void noteStatus();
-    void snapshot (const juce::String& name);
+    void snapshot (const juce::String& what);
     void stopHost();
 
     /** Keeps the road's own checks (reading files, writing snapshots) out of the stalls. */

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <vector>
@@ -76,6 +77,9 @@ bool ServiceProcess::launch (const std::string& email, const std::string& passwo
     pid = ::fork();
     if (pid == 0)
     {
+        // A test that dies (an X error ends the process at once) takes its service with it.
+        ::prctl (PR_SET_PDEATHSIG, SIGTERM);
+
         // Keep the test's output clean: the service's banner goes to a log in its data folder.
         const auto log = data.getChildFile ("service.log").getFullPathName().toStdString();
         if (auto* f = std::freopen (log.c_str(), "w", stdout)) { (void) f; }
