@@ -193,6 +193,9 @@ void Road::snapshot (const juce::String& what)
 
     const auto quiet = notCounted();
 
+    if (snapshotCount == 0) // a new road: the pictures of an earlier one go
+        snapshots.deleteRecursively();
+
     const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     const auto name = juce::String (++snapshotCount).paddedLeft ('0', 2) + "_" + what + ".png";
 
@@ -318,16 +321,15 @@ bool Road::playForMe()
         return false;
 
     // The stages as the window reaches them, each timed and pictured.
-    struct Stage { const char* name; std::function<bool()> reached; };
+    struct Stage { const char* name; std::function<bool()> reached; const char* picture; };
     const std::vector<Stage> stages {
-        { "vocal check", [&] { return live.busy.generateInFlight; } },
-        { "generation", [&] { return live.generatedVersions.size() >= 1; } },
-        { "separation", [&] { return plugin->inSync.load() && live.loadedStemInstrument == instrument; } },
-        { "version 2", [&] { return live.versionReady[1] && live.generatedVersions.size() == 2; } },
+        { "vocal check", [&] { return live.busy.generateInFlight; }, "generating" },
+        { "generation", [&] { return live.generatedVersions.size() >= 1; }, "separating" },
+        { "separation", [&] { return plugin->inSync.load() && live.loadedStemInstrument == instrument; }, "in_sync" },
+        { "version 2", [&] { return live.versionReady[1] && live.generatedVersions.size() == 2; }, "version_2_ready" },
     };
     size_t next = 0;
     auto since = juce::Time::getMillisecondCounterHiRes();
-    snapshot ("play_for_me");
 
     const auto ok = waitFor ([&]
     {
@@ -336,7 +338,7 @@ bool Road::playForMe()
             const auto now = juce::Time::getMillisecondCounterHiRes();
             steps.push_back ({ "  " + juce::String (stages[next].name), now - since });
             since = now;
-            snapshot (juce::String (stages[next].name).replace (" ", "_") + "_done");
+            snapshot (stages[next].picture);
             ++next;
         }
 
@@ -467,10 +469,12 @@ bool Road::newPart()
 {
     Step step (*this, "new part");
 
-    return check (hand::press (editor->nextPartButton), "the next/new part button can be pressed")
+    const auto ok = check (hand::press (editor->nextPartButton), "the next/new part button can be pressed")
         && waitFor ([this] { return plugin->currentPartIdx == 1 && editor->partLabel.getText() == "Part 2"; }, 5000, "Part 2 is shown")
         && waitFor ([this] { return editor->recInfoLabel.getText().isEmpty(); }, 2000, "the new part shows no take")
         && check (! plugin->recordingFile.existsAsFile() && editor->live.generatedVersions.isEmpty(), "the new part is empty");
+    snapshot ("new_part");
+    return ok;
 }
 
 bool Road::hostSave (const juce::File& out)
