@@ -25,13 +25,13 @@ std::vector<ond::DawStemSlot> makeSlots()
 
     for (int i = 0; i < numSlots; ++i)
     {
-        ond::DawStemSlot slot { i, juce::AudioBuffer<float> (2, slotLength), 0.0 };
+        juce::AudioBuffer<float> audio (2, slotLength);
 
         for (int ch = 0; ch < 2; ++ch)
             for (int s = 0; s < slotLength; ++s)
-                slot.audio.setSample (ch, s, (random.nextFloat() - 0.5f) * 0.05f);
+                audio.setSample (ch, s, (random.nextFloat() - 0.5f) * 0.05f);
 
-        slots.push_back (std::move (slot));
+        slots.push_back ({ i, std::make_shared<const juce::AudioBuffer<float>> (std::move (audio)), 0.0 });
     }
 
     return slots;
@@ -53,7 +53,7 @@ void plainAddLoop (benchmark::State& state)
     {
         for (auto& slot : slots)
             for (int ch = 0; ch < 2; ++ch)
-                io.addFrom (ch, 0, slot.audio, ch, position, blockSize);
+                io.addFrom (ch, 0, *slot.audio, ch, position, blockSize);
 
         position = (position + blockSize) % (slotLength - blockSize);
         benchmark::DoNotOptimize (io.getReadPointer (0));
@@ -70,11 +70,8 @@ void processBlockTwentySlots (benchmark::State& state)
     processor.prepareToPlay (rate, blockSize);
     processor.dawSync = true;
 
-    {
-        const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
-        processor.dawStems = sharedSlots();
-        processor.dawStemsReady = true;
-    }
+    for (auto& slot : sharedSlots())
+        processor.dawStems.install (slot.partIndex, juce::AudioBuffer<float> (*slot.audio), slot.startSec);
 
     juce::AudioBuffer<float> io (2, blockSize);
     juce::MidiBuffer midi;

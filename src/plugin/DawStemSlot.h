@@ -3,13 +3,15 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <memory>
+
 namespace ond
 {
 /** One part's stem, decoded into memory for playback inside the host's timeline. */
 struct DawStemSlot
 {
     int partIndex = -1;               ///< the part it belongs to; at most one slot per part
-    juce::AudioBuffer<float> audio;   ///< the whole stem at the host rate of decoding time
+    std::shared_ptr<const juce::AudioBuffer<float>> audio; ///< the whole stem at the host rate of decoding time
     double startSec = 0.0;            ///< host time at which sample 0 plays (the take's start)
 };
 

@@ -57,8 +57,12 @@ void mixDawStems (const std::vector<DawStemSlot>& slots, juce::AudioBuffer<float
 
     for (auto& slot : slots)
     {
-        const auto slotLength = (juce::int64) slot.audio.getNumSamples();
-        const auto slotChannels = slot.audio.getNumChannels();
+        if (slot.audio == nullptr)
+            continue;
+
+        const auto& audio = *slot.audio;
+        const auto slotLength = (juce::int64) audio.getNumSamples();
+        const auto slotChannels = audio.getNumChannels();
 
         if (slotChannels < 1 || slotLength < 1)
             continue;
@@ -74,7 +78,7 @@ void mixDawStems (const std::vector<DawStemSlot>& slots, juce::AudioBuffer<float
         const auto count = (int) (kEnd - kBegin);
 
         for (int ch = 0; ch < outChannels; ++ch)
-            buffer.addFrom (ch, (int) kBegin, slot.audio, juce::jmin (ch, slotChannels - 1), (int) (first + kBegin), count);
+            buffer.addFrom (ch, (int) kBegin, audio, juce::jmin (ch, slotChannels - 1), (int) (first + kBegin), count);
     }
 }
 } // namespace ond
@@ -99,7 +103,7 @@ void OndalureAudioProcessor::decodeDawStem (int partIndex, const juce::File& req
     juce::int64 ticket = 0;
 
     {
-        const juce::SpinLock::ScopedLockType sl (dawStemLock);
+        const juce::ScopedLock sl (dawStemRequestLock);
         ticket = ++dawStemTickets;
         dawStemRequests[partIndex] = { requested, startSec, ticket };
     }
@@ -111,60 +115,27 @@ void OndalureAudioProcessor::decodeDawStem (int partIndex, const juce::File& req
         if (! audio.has_value() || ! flag->load())
             return;
 
-        ond::DawStemSlot replaced;
+        const juce::ScopedLock sl (dawStemRequestLock);
+        const auto request = dawStemRequests.find (partIndex);
 
-        {
-            const juce::SpinLock::ScopedLockType sl (dawStemLock);
-
-            const auto request = dawStemRequests.find (partIndex);
-            if (request == dawStemRequests.end() || request->second.ticket != ticket)
-                return; // cleared, rebuilt or asked again meanwhile
-
-            auto slot = std::find_if (dawStems.begin(), dawStems.end(),
-                                      [partIndex] (const ond::DawStemSlot& s) { return s.partIndex == partIndex; });
-
-            if (slot == dawStems.end())
-                slot = dawStems.insert (dawStems.end(), ond::DawStemSlot { partIndex, {}, startSec });
-
-            // Swap rather than assign so the old audio is freed after the lock is released.
-            std::swap (replaced.audio, slot->audio);
-            std::swap (slot->audio, *audio);
-            slot->startSec = startSec;
-            dawStemsReady = true;
-        }
+        if (request != dawStemRequests.end() && request->second.ticket == ticket) // not cleared, rebuilt or asked again meanwhile
+            dawStems.install (partIndex, std::move (*audio), startSec);
     });
 }
 
 void OndalureAudioProcessor::clearDawStem (int partIndex)
 {
-    ond::DawStemSlot removed;
-
-    const juce::SpinLock::ScopedLockType sl (dawStemLock);
+    const juce::ScopedLock sl (dawStemRequestLock);
     dawStemRequests.erase (partIndex);
-
-    auto slot = std::find_if (dawStems.begin(), dawStems.end(),
-                              [partIndex] (const ond::DawStemSlot& s) { return s.partIndex == partIndex; });
-
-    if (slot != dawStems.end())
-    {
-        std::swap (removed.audio, slot->audio);
-        dawStems.erase (slot);
-    }
-
-    dawStemsReady = ! dawStems.empty();
+    dawStems.remove (partIndex);
 }
 
 void OndalureAudioProcessor::rebuildDawStems()
 {
     {
-        std::vector<ond::DawStemSlot> freed;
-
-        {
-            const juce::SpinLock::ScopedLockType sl (dawStemLock);
-            dawStemRequests.clear();
-            std::swap (freed, dawStems);
-            dawStemsReady = false;
-        }
+        const juce::ScopedLock sl (dawStemRequestLock);
+        dawStemRequests.clear();
+        dawStems.clear();
     }
 
     for (size_t i = 0; i < parts.size(); ++i)
@@ -194,14 +165,9 @@ void OndalureAudioProcessor::redecodeDawStems()
     std::map<int, ond::DawStemRequest> requests;
 
     {
-        std::vector<ond::DawStemSlot> freed;
-
-        {
-            const juce::SpinLock::ScopedLockType sl (dawStemLock);
-            requests = dawStemRequests;
-            std::swap (freed, dawStems);
-            dawStemsReady = false;
-        }
+        const juce::ScopedLock sl (dawStemRequestLock);
+        requests = dawStemRequests;
+        dawStems.clear();
     }
 
     for (auto& [partIndex, request] : requests)

@@ -140,11 +140,8 @@ void OndalureAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const auto recordingNow = recorder.recording.load();
     const auto rate = sampleRate.load();
 
-    if (dawStemsReady && dawSync && moving && ! recordingNow && rate > 0.0 && dawStemLock.tryEnter())
-    {
-        ond::mixDawStems (dawStems, buffer, seconds, rate);
-        dawStemLock.exit();
-    }
+    if (! dawStems.empty() && dawSync && moving && ! recordingNow && rate > 0.0)
+        dawStems.mixInto (buffer, seconds, rate);
 
     if (previewPlaying && ! moving && ! recordingNow && buffer.getNumChannels() > 0 && buffer.getNumSamples() > 0)
         renderPreview (buffer);

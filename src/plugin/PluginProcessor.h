@@ -5,7 +5,7 @@
 #include "account/RemoteConfigFetcher.h"
 #include "account/ServiceAddresses.h"
 #include "plugin/AudioRecorder.h"
-#include "plugin/DawStemSlot.h"
+#include "plugin/DawStemSlots.h"
 #include "plugin/JobRunner.h"
 #include "plugin/PreviewFollower.h"
 #include "plugin/ThumbnailFeed.h"
@@ -243,9 +243,7 @@ public:
     std::atomic<bool> inSync { false };
     std::atomic<juce::int64> lastProcessMs { 0 };
 
-    juce::SpinLock dawStemLock;                   ///< guards dawStems; the audio thread only tries it
-    std::vector<ond::DawStemSlot> dawStems;
-    std::atomic<bool> dawStemsReady { false };    ///< dawStems is not empty
+    ond::DawStemSlots dawStems; ///< installed by the pool, played by the audio thread
 
     std::vector<UiSession> parts { UiSession() };
     int currentPartIdx = 0;
@@ -306,8 +304,9 @@ private:
 
     const juce::URL configPage;
     juce::String trackName;
-    std::map<int, ond::DawStemRequest> dawStemRequests; ///< per part; guarded by dawStemLock
-    juce::int64 dawStemTickets = 0;                     ///< the last ticket handed out; guarded by dawStemLock
+    juce::CriticalSection dawStemRequestLock;           ///< guards the two below; never the audio thread
+    std::map<int, ond::DawStemRequest> dawStemRequests; ///< per part
+    juce::int64 dawStemTickets = 0;                     ///< the last ticket handed out
     double lastPpq = -1e12;   // audio thread only
     int idleBlocks = 0;       // audio thread only
     bool partRecordingStale = false; ///< the take changed since the current part received it

@@ -199,8 +199,7 @@ TEST_F (AlignmentScene, TheAdjustedStemPlaysHostSyncedFromTheTakesStartSampleExa
     ASSERT_TRUE (settled());
     ASSERT_TRUE (runMessageLoopUntil ([this]
     {
-        const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
-        return processor.dawStems.size() == 1 && processor.pool.getNumJobs() == 0;
+        return processor.dawStems.slots().size() == 1 && processor.pool.getNumJobs() == 0;
     }));
 
     // Two seconds of host time from 1 s before the take's start.

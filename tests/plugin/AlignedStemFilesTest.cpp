@@ -94,7 +94,7 @@ TEST_F (AlignedStemFiles, ARestoredProcessorPlaysTheRenderWithoutAWindow)
     part.recStartSec = 1.0;
     processor.rebuildDawStems();
 
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.dawStemsReady.load(); }, 10000));
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! processor.dawStems.empty(); }, 10000));
     EXPECT_TRUE (part.alignAdjustedFile.existsAsFile());
     processor.releaseResources();
 }

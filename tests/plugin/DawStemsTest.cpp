@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 namespace
 {
 constexpr int blockSize = 512;
@@ -53,8 +55,7 @@ protected:
     {
         return ondtest::runMessageLoopUntil ([&]
         {
-            const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
-            return processor.dawStems.size() == n && processor.pool.getNumJobs() == 0;
+            return processor.dawStems.slots().size() == n && processor.pool.getNumJobs() == 0;
         });
     }
 
@@ -128,8 +129,7 @@ TEST_F (DawStems, AStemAtAnotherRateIsResampledOnceToTheSessionRate)
     processor.setDawStem (0, file, 0.0);
     ASSERT_TRUE (waitForSlots (1));
 
-    const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
-    const auto& audio = processor.dawStems[0].audio;
+    const auto audio = *processor.dawStems.slots()[0].audio;
     EXPECT_EQ (audio.getNumSamples(), 88200);
     EXPECT_EQ (audio.getNumChannels(), 2);
 
@@ -177,7 +177,6 @@ TEST_F (DawStems, AClearDuringDecodingWins)
 
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.pool.getNumJobs() == 0; }, 20000));
     EXPECT_TRUE (processor.dawStems.empty());
-    EXPECT_FALSE (processor.dawStemsReady.load());
 }
 
 TEST_F (DawStems, ClearRemovesOnlyThatPartAndAMissingFileClears)
@@ -188,13 +187,12 @@ TEST_F (DawStems, ClearRemovesOnlyThatPartAndAMissingFileClears)
     ASSERT_TRUE (waitForSlots (2));
 
     processor.clearDawStem (0);
-    ASSERT_EQ (processor.dawStems.size(), 1u);
-    EXPECT_EQ (processor.dawStems[0].partIndex, 2);
-    EXPECT_TRUE (processor.dawStemsReady.load());
+    ASSERT_EQ (processor.dawStems.slots().size(), 1u);
+    EXPECT_EQ (processor.dawStems.slots()[0].partIndex, 2);
+    EXPECT_FALSE (processor.dawStems.empty());
 
     processor.setDawStem (2, dir.getChildFile ("missing.wav"), 0.0);
     EXPECT_TRUE (processor.dawStems.empty());
-    EXPECT_FALSE (processor.dawStemsReady.load());
 }
 
 TEST_F (DawStems, RebuildTakesEachPartsAdjustedOrElseAlignedStem)
@@ -209,18 +207,17 @@ TEST_F (DawStems, RebuildTakesEachPartsAdjustedOrElseAlignedStem)
     processor.rebuildDawStems();
     ASSERT_TRUE (waitForSlots (2));
 
-    const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
-    for (auto& slot : processor.dawStems)
+    for (auto& slot : processor.dawStems.slots())
     {
         if (slot.partIndex == 0)
         {
-            EXPECT_EQ (slot.audio.getNumSamples(), 960);
+            EXPECT_EQ (slot.audio->getNumSamples(), 960);
             EXPECT_DOUBLE_EQ (slot.startSec, 4.0);
         }
         else
         {
             EXPECT_EQ (slot.partIndex, 1);
-            EXPECT_EQ (slot.audio.getNumSamples(), 240);
+            EXPECT_EQ (slot.audio->getNumSamples(), 240);
         }
     }
 }
@@ -237,17 +234,17 @@ TEST_F (DawStems, EachPartsLatestRequestWinsAndOnlyItsOwn)
     processor.setDawStem (2, writeConstantWav (dir.getChildFile ("short.wav"), rate, 480, 1, 0.5f), 3.0);
 
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.pool.getNumJobs() == 0; }, 30000));
-    const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
-    ASSERT_EQ (processor.dawStems.size(), 2u);
+    const auto slots = processor.dawStems.slots();
+    ASSERT_EQ (slots.size(), 2u);
 
-    for (auto& slot : processor.dawStems)
+    for (auto& slot : slots)
     {
         if (slot.partIndex == 0)
-            EXPECT_EQ (slot.audio.getNumSamples(), (int) (60.0 * rate));
+            EXPECT_EQ (slot.audio->getNumSamples(), (int) (60.0 * rate));
         else
         {
             EXPECT_EQ (slot.partIndex, 2);
-            EXPECT_EQ (slot.audio.getNumSamples(), 480);
+            EXPECT_EQ (slot.audio->getNumSamples(), 480);
             EXPECT_DOUBLE_EQ (slot.startSec, 3.0);
         }
     }
@@ -258,11 +255,11 @@ TEST_F (DawStems, ASampleRateChangeDecodesTheStemsAgainAtTheNewRate)
     // One second of stem at 48 kHz, placed at one second of host time.
     processor.setDawStem (0, writeConstantWav (dir.getChildFile ("a.wav"), 48000.0, 48000, 2, 0.5f), 1.0);
     ASSERT_TRUE (waitForSlots (1));
-    EXPECT_EQ (processor.dawStems[0].audio.getNumSamples(), 48000);
+    EXPECT_EQ (processor.dawStems.slots()[0].audio->getNumSamples(), 48000);
 
     prepare (44100.0);
     ASSERT_TRUE (waitForSlots (1));
-    EXPECT_EQ (processor.dawStems[0].audio.getNumSamples(), 44100) << "one second at the new rate";
+    EXPECT_EQ (processor.dawStems.slots()[0].audio->getNumSamples(), 44100) << "one second at the new rate";
 
     head.playing = true;
     const auto out = play (2 * 44100 / blockSize + 2);
@@ -270,7 +267,7 @@ TEST_F (DawStems, ASampleRateChangeDecodesTheStemsAgainAtTheNewRate)
     EXPECT_NEAR ((double) (out.getNumSamples() - firstNonZero (out, 0)), 44100.0, blockSize * 3.0);
 
     prepare (44100.0);
-    EXPECT_EQ (processor.dawStems.size(), 1u) << "the same rate again keeps the slots";
+    EXPECT_EQ (processor.dawStems.slots().size(), 1u) << "the same rate again keeps the slots";
 }
 
 TEST_F (DawStems, ARestoredProjectPlaysItsStemsWithoutTheWindow)
@@ -296,7 +293,7 @@ TEST_F (DawStems, ARestoredProjectPlaysItsStemsWithoutTheWindow)
     EXPECT_EQ (out.getSample (1, 24000 + 4800), 0.0f);
 }
 
-TEST_F (DawStems, MixingAllocatesNothingAndABusyLockSkipsTheBlock)
+TEST_F (DawStems, MixingAllocatesNothingAndAChangeWhilePlayingSkipsNoBlock)
 {
     processor.setDawStem (0, writeConstantWav (dir.getChildFile ("a.wav"), rate, 48000, 2, 0.5f), 0.0);
     ASSERT_TRUE (waitForSlots (1));
@@ -318,8 +315,30 @@ TEST_F (DawStems, MixingAllocatesNothingAndABusyLockSkipsTheBlock)
         EXPECT_EQ (io.getSample (0, 0), 0.5f);
     }
 
-    const juce::SpinLock::ScopedLockType sl (processor.dawStemLock);
-    EXPECT_EQ (play (1).getMagnitude (0, blockSize), 0.0f);
+    // Another part's stem comes and goes while the host plays: every block holds part 0's.
+    std::atomic<bool> stop { false };
+    std::thread changes ([&]
+    {
+        const juce::AudioBuffer<float> other (2, 4800);
+
+        while (! stop)
+        {
+            processor.dawStems.install (1, juce::AudioBuffer<float> (other), 100.0);
+            processor.dawStems.remove (1);
+        }
+    });
+
+    int missed = 0;
+
+    for (int i = 0; i < 2000; ++i)
+    {
+        head.seconds = 0.0;
+        missed += play (1).getSample (0, 0) != 0.5f ? 1 : 0;
+    }
+
+    stop = true;
+    changes.join();
+    EXPECT_EQ (missed, 0);
 }
 
 TEST (DawSync, TheSwitchIsStoredInTheUserSettings)

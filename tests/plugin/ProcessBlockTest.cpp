@@ -182,7 +182,7 @@ TEST (ProcessBlockLayouts, LongerBlocksThanAnnouncedAndAnyLayoutAllocateNothing)
         processor.setSyncMode (true, true);
         processor.dawSync = true;
         processor.setDawStem (0, ondtest::writeSineWav (dir.getChildFile ("stem.wav"), rate, 3.0), 0.0);
-        ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.dawStemsReady.load() && processor.pool.getNumJobs() == 0; }));
+        ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! processor.dawStems.empty() && processor.pool.getNumJobs() == 0; }));
         juce::Thread::sleep (300);
 
         const auto longBlock = 2 * blockSize;

@@ -403,7 +403,7 @@ bool Road::hostPlaysAdjustedStem()
         return false;
 
     // The stem's decode for the host runs on the processor's pool.
-    if (! waitFor ([this] { return plugin->dawStemsReady.load() && plugin->pool.getNumJobs() == 0; }, 20000,
+    if (! waitFor ([this] { return ! plugin->dawStems.empty() && plugin->pool.getNumJobs() == 0; }, 20000,
                    "the stem is ready for the host"))
         return false;
 
