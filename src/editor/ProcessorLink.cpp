@@ -13,7 +13,12 @@ void ProcessorLink::setArmed (bool on) { processor.armed = on; }
 void ProcessorLink::setRecStoppedByHost (bool on) { processor.recStoppedByHost = on; }
 bool ProcessorLink::takeRecStoppedByHost() { return processor.recStoppedByHost.exchange (false); }
 void ProcessorLink::stopRecording() { processor.recorder.stopRecording(); }
-double ProcessorLink::recordedSeconds() const { return processor.recorder.secondsWritten(); }
+double ProcessorLink::recordedSeconds() const
+{
+    // The recorder counts its last take, whichever part that was; another part's take is
+    // measured by its own file.
+    return processor.recorder.takeFile() == processor.recordingFile ? processor.recorder.secondsWritten() : 0.0;
+}
 bool ProcessorLink::recStartValid() const { return processor.recStartValid; }
 double ProcessorLink::recStartSec() const { return processor.recStartSec; }
 double ProcessorLink::recStartPpq() const { return processor.recStartPpq; }

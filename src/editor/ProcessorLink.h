@@ -56,7 +56,8 @@ public:
     /** Closes the recorder's open take, if any. */
     virtual void stopRecording();
 
-    /** Seconds written to the take so far (0 when the writer's sample rate is not positive). */
+    /** Seconds written to the shown part's take so far; 0 when the recorder's last take is
+        another part's (or the writer's sample rate is not positive). */
     virtual double recordedSeconds() const;
 
     /** The host position where the take started, when known. */

@@ -50,6 +50,9 @@ public:
     /** Seconds of input passed to the writer since the file was opened (0 before a file). Any thread. */
     double secondsWritten() const;
 
+    /** The file of the open (or last) take; none before a take. Message thread. */
+    juce::File takeFile() const { return openFile; }
+
     /** A write to the open (or last) file failed, e.g. the disk is full. Any thread. */
     bool hasFailed() const { return writeFailed; }
 

@@ -1,3 +1,4 @@
+#include "editor/ProcessorLink.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
 
@@ -91,6 +92,30 @@ TEST_F (Recording, RecordArmsAndTheFirstMovingBlockStartsTheTake)
     EXPECT_DOUBLE_EQ (processor.recStartPpq.load(), 25.0);
     EXPECT_EQ (processor.recStartTsNum.load(), 3);
     EXPECT_EQ (processor.recorder.samplesWritten.load(), blockSize);
+}
+
+TEST_F (Recording, TheWindowMeasuresEachPartsTakeByItsOwnLength)
+{
+    // Part 1 records about a second; part 2 holds an older 25 s take.
+    ond::ProcessorLink link (processor);
+    processor.pressRecord();
+    head.playing = true;
+    runBlocks ((int) rate / blockSize);
+    head.playing = false;
+    runBlocks (20);
+    link.stopRecording();
+    const auto oneSecond = link.recordedSeconds();
+    ASSERT_NEAR (oneSecond, 1.0, 0.02);
+
+    ond::UiSession second;
+    second.recordingFile = ondtest::writeSineWav (processor.partRecordingFile (1).withFileExtension ("wav"), rate, 25.0);
+    processor.loadRecordingFrom (second);
+    EXPECT_EQ (link.recordedSeconds(), 0.0) << "the last take is part 1's, not the shown part's";
+
+    ond::UiSession first;
+    first.recordingFile = processor.partRecordingFile (0);
+    processor.loadRecordingFrom (first);
+    EXPECT_EQ (link.recordedSeconds(), oneSecond);
 }
 
 struct StillCase
