@@ -4,6 +4,15 @@
 
 namespace ondtest
 {
+juce::Image snapshot (juce::Component& c, const juce::String& name, juce::Rectangle<int> area)
+{
+    const auto image = c.createComponentSnapshot (area.isEmpty() ? c.getLocalBounds() : area, true, 1.0f);
+    const auto file = juce::File (ONDALURE_SNAPSHOT_DIR).getChildFile (name + ".png");
+    EXPECT_TRUE (writePng (image, file)) << name;
+    EXPECT_GT (file.getSize(), 1000) << name;
+    return image;
+}
+
 void EditorTest::giveUsableRecording()
 {
     // A WAV file: the players pick the reader by the file extension.

@@ -35,6 +35,10 @@ struct FakeLink : ond::ProcessorLink
     ond::AccountLimits account;
 };
 
+/** Renders `area` of `c` (all of it when empty) into the snapshot folder as `name`.png for a
+    person to look at, and returns the picture. */
+juce::Image snapshot (juce::Component& c, const juce::String& name, juce::Rectangle<int> area = {});
+
 /** A processor and its window, built on a FakeLink. */
 class EditorTest : public ::testing::Test
 {

@@ -9,24 +9,7 @@
 
 using ondtest::EditorTest;
 
-namespace
-{
-juce::Image render (OndalureAudioProcessorEditor& editor, const juce::String& name)
-{
-    auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-
-    const auto dir = juce::File (ONDALURE_SNAPSHOT_DIR);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    out.flush();
-    EXPECT_GT (file.getSize(), 1000) << name;
-    return image;
-}
-} // namespace
+using ondtest::snapshot;
 
 TEST_F (EditorTest, SnapshotIdle)
 {
@@ -37,7 +20,7 @@ TEST_F (EditorTest, SnapshotIdle)
     editor->updateFlowGating();
     editor->timerCallback();
 
-    const auto image = render (*editor, "editor_idle");
+    const auto image = snapshot (*editor, "editor_idle");
     EXPECT_EQ (image.getPixelAt (2, 2), ond::bgTop) << "gradient at the top edge";
     EXPECT_NEAR (image.getPixelAt (1079, 699).getRed(), ond::bgBot.getRed(), 2) << "and at the bottom edge";
 }
@@ -56,7 +39,7 @@ TEST_F (EditorTest, SnapshotRecording)
 
     ASSERT_EQ (editor->recordButton.icon, IconButton::stop);
     ASSERT_NEAR (editor->recordButton.glow, 1.0f, 1e-4f);
-    const auto image = render (*editor, "editor_recording");
+    const auto image = snapshot (*editor, "editor_recording");
     const auto centre = image.getPixelAt (656, 274);
     EXPECT_GT (centre.getRed(), 200) << "stop icon in red";
 }
@@ -86,7 +69,7 @@ TEST_F (EditorTest, SnapshotInSyncWithAStem)
 
     ASSERT_TRUE (editor->shiftBox.isVisible());
     ASSERT_FALSE (editor->clearButton.isVisible());
-    render (*editor, "editor_in_sync");
+    snapshot (*editor, "editor_in_sync");
 }
 
 TEST_F (EditorTest, SnapshotErrorShown)
@@ -94,7 +77,7 @@ TEST_F (EditorTest, SnapshotErrorShown)
     processor.loggedIn = true;
     editor->updateAuthUI();
     editor->setError ("Stem server unreachable (HTTP 502)");
-    const auto image = render (*editor, "editor_error");
+    const auto image = snapshot (*editor, "editor_error");
     const auto label = editor->statusLabel.getBounds();
 
     bool red = false;
@@ -111,7 +94,7 @@ TEST_F (EditorTest, SnapshotConfirmationOpen)
     editor->timerCallback();
     editor->confirmOverlay.ask ("Clear this part? The recording and its stems will be deleted.", [] {}, "Clear");
 
-    const auto image = render (*editor, "editor_confirm");
+    const auto image = snapshot (*editor, "editor_confirm");
     const auto card = image.getPixelAt (540, 300);
     EXPECT_LT (card.getRed(), ond::bgTop.getRed() + 30) << "dimmed card panel";
 }

@@ -11,18 +11,7 @@
 
 namespace
 {
-void snapshot (OndalureAudioProcessorEditor& editor, const juce::String& name)
-{
-    const auto image = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
-    const auto dir = juce::File (ONDALURE_SNAPSHOT_DIR);
-    dir.createDirectory();
-    const auto file = dir.getChildFile (name + ".png");
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    out.flush();
-    EXPECT_GT (file.getSize(), 1000) << name;
-}
+using ondtest::snapshot;
 
 class GenerationWindow : public ondtest::EditorTest
 {

@@ -6,6 +6,7 @@
 #include "editor/HeaderMenu.h"
 #include "editor/PluginEditor.h"
 
+#include "EditorFixture.h"
 #include "LocalHttpServer.h"
 #include "TestEnvironment.h"
 #include "service/ServiceProcess.h"
@@ -31,20 +32,6 @@ bool armSwitch (const juce::String& serviceUrl, const juce::String& kind, const 
                                                     .withConnectionTimeoutMs (2000)
                                                     .withStatusCode (&status));
     return stream != nullptr && status == 200;
-}
-
-/** Writes `area` of the window as a PNG into the snapshot folder for a person to look at. */
-void snapshot (juce::Component& window, const juce::String& name, juce::Rectangle<int> area)
-{
-    const auto image = window.createComponentSnapshot (area, true, 1.0f);
-    const auto file = juce::File (ONDALURE_SNAPSHOT_DIR).getChildFile (name + ".png");
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
-    out.flush();
-    EXPECT_GT (file.getSize(), 1000) << name;
 }
 
 class SignInEndToEnd : public ::testing::Test
@@ -209,14 +196,14 @@ TEST_F (SignInEndToEnd, ClosingTheWindowWhileTheBrowserIsOpenEndsTheListenerQuie
 TEST_F (SignInEndToEnd, SnapshotsOfTheSignInOverlayTheSignedInHeaderItsMenuAndTheAboutPanel)
 {
     overlay().showMessage ("Enter email and password", LoginOverlay::errorColour);
-    snapshot (*editor, "signin_overlay", editor->getLocalBounds());
+    ondtest::snapshot (*editor, "signin_overlay", editor->getLocalBounds());
 
     signInWithPassword (demoEmail, demoPassword);
     ASSERT_TRUE (waitUntilSignedIn());
-    snapshot (*editor, "signin_header", { 0, 0, 1080, 90 });
+    ondtest::snapshot (*editor, "signin_header", { 0, 0, 1080, 90 });
 
     editor->showHeaderMenu(); // drawn at once: headless, the menu would close when the loop runs
-    snapshot (*editor, "header_menu", { 680, 0, 400, 420 });
+    ondtest::snapshot (*editor, "header_menu", { 680, 0, 400, 420 });
     juce::PopupMenu::dismissAllActiveMenus();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
 
@@ -224,5 +211,5 @@ TEST_F (SignInEndToEnd, SnapshotsOfTheSignInOverlayTheSignedInHeaderItsMenuAndTh
     editor->showAbout();
     EXPECT_TRUE (editor->aboutOverlay.isVisible());
     EXPECT_TRUE (ondtest::runMessageLoopUntil ([this] { return editor->aboutOverlay.hasAboutImage(); }, 10000));
-    snapshot (*editor, "about_panel", editor->getLocalBounds());
+    ondtest::snapshot (*editor, "about_panel", editor->getLocalBounds());
 }

@@ -1,29 +1,15 @@
 #include "plugin/AudioRecorder.h"
 
+#include "DiskStall.h"
+
 #include <gtest/gtest.h>
 
 namespace
 {
+using ondtest::DiskStall;
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
-
-/** Holds the disk thread for `ms` once. */
-struct DiskStall : juce::TimeSliceClient
-{
-    explicit DiskStall (int stallMs) : ms (stallMs) {}
-
-    int useTimeSlice() override
-    {
-        started.signal();
-        juce::Thread::sleep (ms);
-        over = true;
-        return -1;
-    }
-
-    int ms;
-    juce::WaitableEvent started;
-    std::atomic<bool> over { false };
-};
 
 float magnitude (juce::AudioFormatReader& reader, double fromSec, double toSec)
 {

@@ -6,6 +6,8 @@
 #include "ScriptedPlayHead.h"
 #include "TestEnvironment.h"
 
+#include "DiskStall.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -14,6 +16,8 @@
 
 namespace
 {
+using ondtest::DiskStall;
+
 constexpr double rate = 48000.0;
 constexpr int blockSize = 512;
 
@@ -298,24 +302,6 @@ TEST (RecordingStandalone, RecordsAtOnceFromPositionZero)
 
 namespace
 {
-/** Holds the recorder's disk thread for `ms`, like a disk that stops answering for a while. */
-struct DiskStall : juce::TimeSliceClient
-{
-    explicit DiskStall (int stallMs) : ms (stallMs) {}
-
-    int useTimeSlice() override
-    {
-        started.signal();
-        juce::Thread::sleep (ms);
-        over = true;
-        return -1; // once
-    }
-
-    int ms;
-    juce::WaitableEvent started;
-    std::atomic<bool> over { false };
-};
-
 juce::int64 decodedLength (const juce::File& file)
 {
     juce::AudioFormatManager formats;

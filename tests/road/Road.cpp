@@ -204,13 +204,7 @@ void Road::snapshot (const juce::String& what)
                                  std::pair { snapshots.getChildFile ("small"),
                                              image.rescaled (720, image.getHeight() * 720 / image.getWidth(),
                                                              juce::Graphics::highResamplingQuality) } })
-    {
-        dir.createDirectory();
-        const auto file = dir.getChildFile (name);
-        file.deleteFile();
-        juce::FileOutputStream out (file);
-        juce::PNGImageFormat().writeImageToStream (picture, out);
-    }
+        writePng (picture, dir.getChildFile (name));
 }
 
 //==============================================================================
