@@ -1,5 +1,7 @@
 #include "RenderOutput.h"
 
+#include "core/WholeFile.h"
+
 namespace ond::renderoutput
 {
 void applyEdgeFades (juce::AudioBuffer<float>& buffer, int audioStart, double sampleRate)
@@ -25,27 +27,28 @@ void applyEdgeFades (juce::AudioBuffer<float>& buffer, int audioStart, double sa
 
 bool writePcm16Wav (const juce::AudioBuffer<float>& buffer, double sampleRate, const juce::File& destination)
 {
-    destination.getParentDirectory().createDirectory();
-    destination.deleteFile();
-
-    auto stream = std::make_unique<juce::FileOutputStream> (destination, 0x8000);
-    if (! stream->openedOk())
-        return false;
-
+    // The file is encoded in memory first, so what reaches the disk can be checked whole
+    // before it replaces the destination.
+    juce::MemoryBlock encoded;
     const auto channels = buffer.getNumChannels();
-    juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (stream.get(), sampleRate, juce::AudioChannelSet::canonicalChannelSet (channels),
-                             16, {}, 0));
 
-    if (writer == nullptr)
-        return false;
+    {
+        auto stream = std::make_unique<juce::MemoryOutputStream> (encoded, false);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (stream.get(), sampleRate, juce::AudioChannelSet::canonicalChannelSet (channels),
+                                 16, {}, 0));
 
-    stream.release(); // now owned by the writer
+        if (writer == nullptr)
+            return false;
 
-    // Destroying the writer completes the file's header.
-    const auto written = writer->writeFromFloatArrays (buffer.getArrayOfReadPointers(), channels, buffer.getNumSamples());
-    writer.reset();
-    return written;
+        stream.release(); // now owned by the writer
+
+        // Destroying the writer completes the file's header.
+        if (! writer->writeFromFloatArrays (buffer.getArrayOfReadPointers(), channels, buffer.getNumSamples()))
+            return false;
+    }
+
+    return replaceFileWith (destination, encoded.getData(), encoded.getSize());
 }
 } // namespace ond::renderoutput

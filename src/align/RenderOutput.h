@@ -11,8 +11,8 @@ namespace renderoutput
     the buffer out, each over 5 ms or half the audio, whichever is shorter. */
 void applyEdgeFades (juce::AudioBuffer<float>& buffer, int audioStart, double sampleRate);
 
-/** Replaces `destination` by a 16-bit PCM WAV file of the whole buffer; false when the file
-    or its writer cannot be created. */
+/** Replaces `destination` by a 16-bit PCM WAV file of the whole buffer (see replaceFileWith).
+    False, with `destination` as it was, when the file cannot be written whole. */
 bool writePcm16Wav (const juce::AudioBuffer<float>& buffer, double sampleRate, const juce::File& destination);
 } // namespace renderoutput
 } // namespace ond

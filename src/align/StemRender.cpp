@@ -14,10 +14,4 @@ bool StemRender::renderTo (const juce::File& destination) const
         return false;
     }
 }
-
-bool StemRender::renderReplacing (const juce::File& target) const
-{
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
-    return renderTo (temporary.getFile()) && temporary.overwriteTargetFileWithTemporary();
-}
 } // namespace ond

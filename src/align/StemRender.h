@@ -23,14 +23,10 @@ struct StemRender
         return juce::jmax (0.0, recStartSec) + juce::jmax (0.0, alignLeadSilence);
     }
 
-    /** Renders into `destination` (AudioAligner::renderAdjusted). False when the render failed,
-        threw, or its file is gone by the time it returns. Blocking; worker thread.
+    /** Renders into `destination` (AudioAligner::renderAdjusted), which is replaced only by a
+        whole render: a failed one leaves it as it was. False when the render failed, threw, or
+        its file is gone by the time it returns. Blocking; worker thread.
     */
     bool renderTo (const juce::File& destination) const;
-
-    /** Renders into a hidden temporary file beside `target` and replaces `target` with it only
-        when the render succeeded; a failed render leaves `target` as it was. Blocking; worker thread.
-    */
-    bool renderReplacing (const juce::File& target) const;
 };
 } // namespace ond

@@ -50,13 +50,8 @@ juce::File recreateAlignedStems (const UiSession& part, const juce::File& aligne
     };
 
     if (hasRegion (part) && missing (part.alignedStemFile) && writable (part.alignedStemFile))
-    {
-        juce::TemporaryFile temporary (part.alignedStemFile);
-
-        if (AudioAligner::trimToRegion (part.alignSource, part.alignStartSec, part.alignStartSec + part.alignLenSec,
-                                        temporary.getFile(), part.alignLeadSilence))
-            temporary.overwriteTargetFileWithTemporary();
-    }
+        AudioAligner::trimToRegion (part.alignSource, part.alignStartSec, part.alignStartSec + part.alignLenSec,
+                                    part.alignedStemFile, part.alignLeadSilence);
 
     if (hasRegion (part) && needsAdjusted (part) && writable (part.alignAdjustedFile))
     {
@@ -67,7 +62,7 @@ juce::File recreateAlignedStems (const UiSession& part, const juce::File& aligne
         render.shiftMs = part.offsetMs;
         render.stretch = part.stretch;
         render.leadSec = part.alignLeadSilence;
-        render.renderReplacing (part.alignAdjustedFile);
+        render.renderTo (part.alignAdjustedFile);
     }
 
     if (isUsableFile (part.alignAdjustedFile))

@@ -1,6 +1,7 @@
 #include "ProjectStateReader.h"
 
 #include "PartXml.h"
+#include "core/WholeFile.h"
 
 namespace ond
 {
@@ -9,7 +10,6 @@ namespace
 constexpr juce::uint32 stateTag = 0x4F4E4431; // "OND1"
 constexpr int maxParts = 20;
 constexpr int maxXmlDepth = 16;
-constexpr int fileBufferBytes = 8192;
 
 /** The text of `length` bytes of UTF-8, each byte that does not begin a well-formed
     character (RFC 3629: no overlong forms, surrogates or values past U+10FFFF) replaced by
@@ -277,28 +277,6 @@ bool isPlainFolderName (const juce::String& id)
     return id.isNotEmpty() && id.length() <= 64
         && id.containsOnly ("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_-");
 }
-
-/** Replaces `target` with `size` bytes through a hidden temporary file beside it, so a
-    failed write leaves the old file as it was.
-*/
-bool writeThroughTemporary (const juce::File& target, const char* bytes, size_t size)
-{
-    juce::TemporaryFile temp (target, juce::TemporaryFile::useHiddenFile);
-
-    {
-        juce::FileOutputStream out (temp.getFile(), fileBufferBytes);
-
-        if (! out.openedOk() || ! out.write (bytes, size))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
-    }
-
-    return temp.overwriteTargetFileWithTemporary();
-}
 } // namespace
 
 bool ProjectStateReader::open (const void* data, size_t size)
@@ -419,8 +397,7 @@ void ProjectStateReader::restoreFiles (const juce::File& dir)
         if (target->existsAsFile() && target->getSize() == (juce::int64) size)
             continue;
 
-        if (target->getParentDirectory().createDirectory().wasOk())
-            writeThroughTemporary (*target, bytes, size);
+        replaceFileWith (*target, bytes, size);
     }
 }
 } // namespace ond

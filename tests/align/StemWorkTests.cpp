@@ -1,4 +1,5 @@
 #include "AlignFixtures.h"
+#include "FileSizeLimit.h"
 
 #include "align/StemAlignJob.h"
 #include "align/StemRender.h"
@@ -102,7 +103,7 @@ TEST (StemRender, AFileForTheProjectStartCarriesTheTakesHostStartAsSilence)
 
     TakeAndVersion t;
     const auto out = t.dir.getChildFile ("export.wav");
-    ASSERT_TRUE (renderOf (t.version, StemRender::projectLead (12.5, 0.25)).renderReplacing (out));
+    ASSERT_TRUE (renderOf (t.version, StemRender::projectLead (12.5, 0.25)).renderTo (out));
 
     const auto audio = readAudio (out);
     const auto silent = (int) std::llround ((12.75 + 0.25) * rate);
@@ -118,14 +119,42 @@ TEST (StemRender, AFailedExportLeavesThePreviousFileIntact)
     out.getParentDirectory().createDirectory();
     out.replaceWithText ("the previous export");
 
-    EXPECT_FALSE (renderOf (t.dir.getChildFile ("gone.wav"), 0.0).renderReplacing (out));
+    EXPECT_FALSE (renderOf (t.dir.getChildFile ("gone.wav"), 0.0).renderTo (out));
     EXPECT_EQ (out.loadFileAsString(), "the previous export");
     EXPECT_EQ (out.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories
                                                                    | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (out.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").size(), 0)
         << "no temporary file is left behind";
 
-    EXPECT_TRUE (renderOf (t.version, 0.0).renderReplacing (out));
+    EXPECT_TRUE (renderOf (t.version, 0.0).renderTo (out));
     EXPECT_GT (readAudio (out).getNumSamples(), 0);
+}
+
+TEST (StemRender, ARenderTheDiskCannotHoldFailsAndKeepsTheUsersRender)
+{
+    TakeAndVersion t;
+    const auto out = t.dir.getChildFile ("p0/aligned/adjusted_v0_Bass_S.wav");
+    ASSERT_TRUE (renderOf (t.version, 0.0).renderTo (out)); // the render the part refers to
+    juce::MemoryBlock before;
+    out.loadFileAsData (before);
+
+    // Room for half the file, or for all of it but the last buffer (every write is accepted
+    // and only the final flush meets the full disk).
+    for (const auto room : { before.getSize() / 2, before.getSize() - 100 })
+    {
+        SCOPED_TRACE (juce::String ((juce::int64) room) + " bytes of room");
+
+        {
+            const FileSizeLimit full ((rlim_t) room);
+            ASSERT_TRUE (full.isApplied());
+            EXPECT_FALSE (renderOf (t.version, 0.01).renderTo (out)) << "a failed write is no success";
+        }
+
+        juce::MemoryBlock after;
+        out.loadFileAsData (after);
+        EXPECT_TRUE (after == before) << "the previous render stays whole";
+        EXPECT_EQ (out.getParentDirectory().findChildFiles (juce::File::findFiles, false, ".*").size(), 0)
+            << "no temporary file is left behind";
+    }
 }
 } // namespace

@@ -4,13 +4,12 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/ProjectStateReader.h"
 
+#include "FileSizeLimit.h"
 #include "StateBlob.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using ondtest::StateBlob;
 
@@ -186,20 +185,15 @@ TEST_F (ProjectStateSafety, HostileDocumentsAreRejectedWithoutHarm)
 
 TEST_F (ProjectStateSafety, AFailedWriteKeepsTheOldFile)
 {
-    // Files may not grow beyond 4 KiB for a moment: the temporary copy cannot be completed.
-    std::signal (SIGXFSZ, SIG_IGN);
-    rlimit previous {};
-    getrlimit (RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 4096;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
+    {
+        // Files may not grow beyond 4 KiB for a moment: the temporary copy cannot be completed.
+        const ondtest::FileSizeLimit full (4096);
+        ASSERT_TRUE (full.isApplied());
 
-    juce::MemoryBlock big (100000);
-    big.fillWith (7);
-    restoreAndCheck (stateWith ({ { "recording_p0.ogg", big } }).build());
-
-    setrlimit (RLIMIT_FSIZE, &previous);
-    std::signal (SIGXFSZ, SIG_DFL);
+        juce::MemoryBlock big (100000);
+        big.fillWith (7);
+        restoreAndCheck (stateWith ({ { "recording_p0.ogg", big } }).build());
+    }
 
     EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFiles | juce::File::ignoreHiddenFiles, "*"), 1);
     EXPECT_EQ (dir.getNumberOfChildFiles (juce::File::findFiles, ".*"), 0) << "no temporary file is left behind";

@@ -7,11 +7,10 @@
 #include "TestEnvironment.h"
 
 #include "DiskStall.h"
+#include "FileSizeLimit.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace
@@ -403,25 +402,21 @@ TEST_F (Recording, ATakeKeepsTheHostTimeItRecordsWhileTheDiskStallsForTwoSeconds
 
 TEST_F (Recording, AFailedDiskWriteEndsTheTakeCleanlyAndTheNextTakeWorks)
 {
-    // A file-size limit makes the disk refuse the take's bytes like a full disk would.
-    const auto oldHandler = std::signal (SIGXFSZ, SIG_IGN);
-    rlimit oldLimit {};
-    getrlimit (RLIMIT_FSIZE, &oldLimit);
-    rlimit small = oldLimit;
-    small.rlim_cur = 24 * 1024;
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &small), 0);
-
-    processor.pressRecord();
-    head.playing = true;
-
-    for (int i = 0; i < 3000 && ! processor.recorder.hasFailed(); ++i)
     {
-        runBlock();
-        juce::Thread::sleep (1);
+        // A file-size limit makes the disk refuse the take's bytes like a full disk would.
+        const ondtest::FileSizeLimit full (24 * 1024);
+        ASSERT_TRUE (full.isApplied());
+
+        processor.pressRecord();
+        head.playing = true;
+
+        for (int i = 0; i < 3000 && ! processor.recorder.hasFailed(); ++i)
+        {
+            runBlock();
+            juce::Thread::sleep (1);
+        }
     }
 
-    setrlimit (RLIMIT_FSIZE, &oldLimit);
-    std::signal (SIGXFSZ, oldHandler);
     ASSERT_TRUE (processor.recorder.hasFailed());
 
     // The next block ends the take; the message thread closes it.

@@ -78,7 +78,7 @@ void ExportFlow::exportTo (const juce::File& target)
 
     startJob (live.busy.exportInFlight, [this, render, target, stem] (JobRunner::Context&) -> JobRunner::Completion
     {
-        const auto ok = render.renderReplacing (target);
+        const auto ok = render.renderTo (target);
 
         return [this, ok, target, stem]
         {
