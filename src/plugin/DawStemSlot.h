@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 namespace ond
@@ -22,5 +23,6 @@ struct DawStemRequest
     juce::File file;
     double startSec = 0.0;
     juce::int64 ticket = 0;
+    std::function<juce::File()> fileToDecode; ///< run on the pool: may make the file first
 };
 } // namespace ond

@@ -105,7 +105,7 @@ void OndalureAudioProcessor::decodeDawStem (int partIndex, const juce::File& req
     {
         const juce::ScopedLock sl (dawStemRequestLock);
         ticket = ++dawStemTickets;
-        dawStemRequests[partIndex] = { requested, startSec, ticket };
+        dawStemRequests[partIndex] = { requested, startSec, ticket, fileToDecode };
     }
 
     pool.addJob ([this, flag = alive, partIndex, fileToDecode = std::move (fileToDecode), startSec, ticket]
@@ -161,7 +161,8 @@ void OndalureAudioProcessor::rebuildDawStems()
 void OndalureAudioProcessor::redecodeDawStems()
 {
     // The slots hold audio at the old host rate: silent until decoded again at the new one,
-    // rather than played at the wrong speed and pitch.
+    // rather than played at the wrong speed and pitch. Each request is repeated as it was
+    // made: a stem that a restore is still making is made (or found made) again first.
     std::map<int, ond::DawStemRequest> requests;
 
     {
@@ -171,7 +172,7 @@ void OndalureAudioProcessor::redecodeDawStems()
     }
 
     for (auto& [partIndex, request] : requests)
-        setDawStem (partIndex, request.file, request.startSec);
+        decodeDawStem (partIndex, request.file, request.startSec, request.fileToDecode);
 }
 
 void OndalureAudioProcessor::setDawSync (bool on)

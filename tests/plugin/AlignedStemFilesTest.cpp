@@ -5,6 +5,7 @@
 #include "TestEnvironment.h"
 #include "align/StemRender.h"
 #include "plugin/AlignedStemFiles.h"
+#include "plugin/DawStems.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -97,5 +98,58 @@ TEST_F (AlignedStemFiles, ARestoredProcessorPlaysTheRenderWithoutAWindow)
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! processor.dawStems.empty(); }, 10000));
     EXPECT_TRUE (part.alignAdjustedFile.existsAsFile());
     processor.releaseResources();
+}
+
+TEST_F (AlignedStemFiles, AMovedProjectPlaysWhateverTheOrderOfTheHostsCalls)
+{
+    // A project whose part brings only the source of its aligned stem and render.
+    juce::MemoryBlock state;
+    juce::File alignedFolder;
+
+    {
+        OndalureAudioProcessor a { ondtest::offlineAddresses() };
+        alignedFolder = a.partFolder (0).getChildFile ("aligned");
+        auto& part = a.parts[0];
+        part = partWith (alignedFolder.getChildFile ("aligned_v1_Bass_L.wav"),
+                         alignedFolder.getChildFile ("adjusted_v1_Bass_L.wav"), 25.0, 1.0);
+        part.alignSource = ondtest::writeSineWav (a.partFolder (0).getChildFile ("stems/bass.wav"), 44100.0, 2.0, 110.0);
+        part.recStartSec = 1.0;
+        a.getStateInformation (state);
+    }
+
+    using Call = std::function<void (OndalureAudioProcessor&)>;
+    const Call restore = [&state] (OndalureAudioProcessor& p) { p.setStateInformation (state.getData(), (int) state.getSize()); };
+    const auto prepare = [] (double rate) { return Call ([rate] (OndalureAudioProcessor& p) { p.prepareToPlay (rate, 512); }); };
+    const Call release = [] (OndalureAudioProcessor& p) { p.releaseResources(); };
+
+    struct Case { const char* order; std::vector<Call> calls; double rate; };
+
+    for (const auto& c : { Case { "restore, prepare at 48 kHz", { restore, prepare (48000.0) }, 48000.0 },
+                           Case { "prepare at 48 kHz, restore", { prepare (48000.0), restore }, 48000.0 },
+                           Case { "restore, prepare at 48 kHz twice", { restore, prepare (48000.0), prepare (48000.0) }, 48000.0 },
+                           Case { "restore, release, prepare at 96 kHz", { restore, release, prepare (96000.0) }, 96000.0 },
+                           Case { "restore, prepare at 44.1 then 48 kHz", { restore, prepare (44100.0), prepare (48000.0) }, 48000.0 },
+                           Case { "prepare, restore, release, prepare again", { prepare (44100.0), restore, release, prepare (44100.0) }, 44100.0 } })
+    {
+        SCOPED_TRACE (c.order);
+        alignedFolder.deleteRecursively(); // as on another machine: made again by the restore
+
+        OndalureAudioProcessor b { ondtest::offlineAddresses() };
+
+        for (const auto& call : c.calls)
+            call (b);
+
+        const auto adjusted = b.parts[0].alignAdjustedFile;
+        const auto playsAtHostRate = [&]
+        {
+            const auto slots = b.dawStems.slots();
+            const auto expected = adjusted.existsAsFile() ? ond::decodeStemForHost (adjusted, c.rate) : std::nullopt;
+            return slots.size() == 1 && expected.has_value()
+                   && slots.front().audio->getNumSamples() == expected->getNumSamples();
+        };
+
+        EXPECT_TRUE (ondtest::runMessageLoopUntil (playsAtHostRate, 10000));
+        b.releaseResources();
+    }
 }
 } // namespace
