@@ -7,7 +7,17 @@ DragOffer::Staging DragOffer::stage (const Stem& stem, const juce::File& staging
     invalidate();
     stagingTicket = nextTicket++;
     stagingStem = stem;
-    return { stagingTicket, stagingDir.getChildFile ("drag_" + juce::String (stagingTicket) + ".wav") };
+
+    // Named apart from every other staging of this process: a render that a closed window
+    // left running still writes its own file, never the file of a newer window.
+    static std::atomic<juce::int64> serial { 0 };
+    juce::File file;
+
+    do
+        file = stagingDir.getChildFile ("drag_" + juce::String (++serial) + ".wav");
+    while (file.exists());
+
+    return { stagingTicket, file };
 }
 
 void DragOffer::staged (const Staging& s, bool ok)

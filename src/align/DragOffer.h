@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+
 namespace ond
 {
 /** Which file "Drag into Track" hands to the host, prepared ahead so that a drag starts at once.
@@ -26,7 +28,8 @@ public:
     };
 
     /** A render to stage for `stem`: makes any staged file stale and returns the ticket and the
-        file that the render writes (in `stagingDir`, named "drag_" + ticket + ".wav"). */
+        file that the render writes (in `stagingDir`, named "drag_" + a number that no other
+        staging of this process used and no existing file has + ".wav"). */
     struct Staging
     {
         int ticket = 0;

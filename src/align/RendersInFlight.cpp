@@ -27,6 +27,17 @@ bool RendersInFlight::isClaimed (const juce::File& file) const
     return registry->claims.count (file.getFullPathName()) > 0;
 }
 
+juce::Array<juce::File> RendersInFlight::claimedFiles() const
+{
+    const std::lock_guard<std::mutex> hold (registry->lock);
+    juce::Array<juce::File> files;
+
+    for (const auto& [path, count] : registry->claims)
+        files.add (juce::File (path));
+
+    return files;
+}
+
 bool RendersInFlight::deleteUnlessClaimed (const juce::File& file)
 {
     const std::lock_guard<std::mutex> hold (registry->lock);

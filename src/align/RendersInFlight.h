@@ -29,6 +29,9 @@ public:
     /** Whether a render holds a claim on `file`. */
     bool isClaimed (const juce::File& file) const;
 
+    /** Every file a render holds a claim on. */
+    juce::Array<juce::File> claimedFiles() const;
+
     /** Deletes `file` unless it is claimed; no claim can start while this runs. True when deleted. */
     bool deleteUnlessClaimed (const juce::File& file);
 

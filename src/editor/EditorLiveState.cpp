@@ -137,7 +137,7 @@ void OndalureAudioProcessorEditor::installStateCallbacks()
         saveLiveStateInto (processor.parts[(size_t) processor.currentPartIdx]);
 
         if (! live.busy.blocksInstanceCleanUp())
-            processor.gcInstanceDir();
+            processor.gcInstanceDir (alignmentFlow.filesInUse());
     };
 
     processor.onStateRestored = [this]

@@ -39,6 +39,23 @@ TEST (DragOffer, OffersACopyOfTheStagedRenderUnderANameOfItsOwn)
     EXPECT_EQ (offer.offer ({ 0, "0|S|Bass" }, f.drag, "x.wav"), juce::File()) << "another stem";
 }
 
+TEST (DragOffer, AWindowNeverStagesUnderTheNameOfAClosedWindowsRender)
+{
+    DragFolders f;
+    auto closed = std::make_unique<DragOffer>();
+    const auto running = closed->stage (bass, f.staging); // its render still runs when the window closes
+    closed.reset();
+
+    DragOffer reopened;
+    const auto s = reopened.stage (bass, f.staging);
+    EXPECT_NE (s.file, running.file);
+    s.file.replaceWithText ("the new window's render");
+    reopened.staged (s, true);
+
+    running.file.replaceWithText ("the closed window's late render");
+    EXPECT_EQ (reopened.offer (bass, f.drag, "b.wav").loadFileAsString(), "the new window's render");
+}
+
 TEST (DragOffer, AnEditMakesTheStagedRenderStaleAndALateRenderIsDropped)
 {
     DragFolders f;

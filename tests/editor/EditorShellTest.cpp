@@ -142,6 +142,26 @@ TEST_F (EditorTest, ClosingTheWindowClearsTheProcessorCallbacksAndStopsThePrevie
     EXPECT_FALSE (processor.previewPlaying.load());
 }
 
+TEST_F (EditorTest, AHostSaveKeepsTheStagedDragFileAndTheFilesRendersWrite)
+{
+    auto& alignment = editor->alignmentFlow;
+    const auto aligned = processor.partFolder (0).getChildFile ("aligned");
+    ASSERT_TRUE (aligned.createDirectory());
+    const auto staging = alignment.dragOffer.stage ({ 0, "0|L|Bass" }, aligned);
+    ASSERT_TRUE (staging.file.replaceWithText ("the stem lined up with the project start"));
+    alignment.dragOffer.staged (staging, true);
+
+    const auto writing = aligned.getChildFile ("adjusted_v1_Bass_L.wav");
+    ASSERT_TRUE (writing.replaceWithText ("a render on its way"));
+    const auto claim = alignment.renders.claim (writing);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    EXPECT_TRUE (staging.file.existsAsFile()) << "the first drag after a save finds its file";
+    EXPECT_TRUE (writing.existsAsFile());
+}
+
 TEST_F (EditorTest, MenuWindowsAddedAfterTheSnapshotBecomeTranslucentWithTheHandCursor)
 {
     const auto before = editor->getChildren();

@@ -50,6 +50,11 @@ public:
     void loadAlignFromCache() override;
     void cleanupTransients() override;
 
+    /** The files the instance clean-up must keep: the staged drag file and every file a
+        render is writing. Message thread.
+    */
+    juce::Array<juce::File> filesInUse() const;
+
     /** Takes the aligner's result for `file` (trimmed or not) and reports it. */
     void onAutoAlignDone (const AudioAligner::Result& r, const juce::File& file, bool trimmed);
 
