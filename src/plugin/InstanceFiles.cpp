@@ -14,6 +14,11 @@ bool isUsableFile (const juce::File& file)
     return file != juce::File() && file.existsAsFile();
 }
 
+juce::File versionFile (const juce::String& entry)
+{
+    return juce::File::isAbsolutePath (entry) ? juce::File (entry) : juce::File();
+}
+
 bool isUsableRecording (const juce::File& file)
 {
     return isUsableFile (file) && file.getSize() > 2048;
@@ -34,7 +39,7 @@ juce::StringArray keepList (const std::vector<UiSession>& parts)
     auto addList = [&keep] (const juce::StringArray& list)
     {
         for (auto& entry : list)
-            if (entry.isNotEmpty())
+            if (juce::File::isAbsolutePath (entry))
                 keep.add (juce::File (entry).getFullPathName());
     };
 
@@ -74,7 +79,7 @@ void deleteUnreferencedAudio (const juce::File& dir, const std::vector<UiSession
     const auto dragged = dir.getChildFile (alignnames::dragFolderName);
 
     for (auto& f : dir.findChildFiles (juce::File::findFiles, true, "*"))
-        if (isAudioFile (f) && ! keep.contains (f.getFullPathName(), false) && ! f.isAChildOf (dragged))
+        if (isAudioFile (f) && ! f.isHidden() && ! keep.contains (f.getFullPathName(), false) && ! f.isAChildOf (dragged))
             f.deleteFile();
 }
 

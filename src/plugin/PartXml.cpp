@@ -66,6 +66,35 @@ void readPathList (const juce::XmlElement& e, const char* name, const juce::File
         field = absArr (e.getStringAttribute (name), dir);
 }
 
+/** A version is named by its clip identifier; projects of earlier releases named the version's
+    file instead, relative to the instance folder when inside it. Only those file names are
+    paths: an identifier stays the text it is.
+*/
+bool isVersionPath (const juce::String& entry)
+{
+    return juce::File::isAbsolutePath (entry) || entry.containsChar ('/');
+}
+
+juce::String versionsText (const juce::StringArray& versions, const juce::File& dir)
+{
+    juce::StringArray out;
+
+    for (const auto& entry : versions)
+        out.add (juce::File::isAbsolutePath (entry) ? relPath (juce::File (entry), dir) : entry);
+
+    return joinLines (out);
+}
+
+juce::StringArray versionsFromText (const juce::String& text, const juce::File& dir)
+{
+    juce::StringArray out;
+
+    for (const auto& entry : splitLines (text))
+        out.add (isVersionPath (entry) ? absArr (entry, dir)[0] : entry);
+
+    return out;
+}
+
 void readFile (const juce::XmlElement& e, const char* name, const juce::File& dir, juce::File& field)
 {
     if (e.hasAttribute (name))
@@ -78,7 +107,7 @@ std::unique_ptr<juce::XmlElement> PartXml::write (const UiSession& p, const juce
     auto e = std::make_unique<juce::XmlElement> ("Part");
 
     e->setAttribute ("valid", p.valid ? 1 : 0);
-    e->setAttribute ("generatedVersions", relArr (p.generatedVersions, dir));
+    e->setAttribute ("generatedVersions", versionsText (p.generatedVersions, dir));
     e->setAttribute ("loadedStemFile", relPath (p.loadedStemFile, dir));
     e->setAttribute ("alignedStemFile", relPath (p.alignedStemFile, dir));
     e->setAttribute ("alignAdjustedFile", relPath (p.alignAdjustedFile, dir));
@@ -134,7 +163,8 @@ UiSession PartXml::read (const juce::XmlElement& e, const juce::File& dir)
     UiSession p;
 
     readBool (e, "valid", p.valid);
-    readPathList (e, "generatedVersions", dir, p.generatedVersions);
+    if (e.hasAttribute ("generatedVersions"))
+        p.generatedVersions = versionsFromText (e.getStringAttribute ("generatedVersions"), dir);
     readFile (e, "loadedStemFile", dir, p.loadedStemFile);
     readFile (e, "alignedStemFile", dir, p.alignedStemFile);
     readFile (e, "alignAdjustedFile", dir, p.alignAdjustedFile);

@@ -10,6 +10,12 @@
 
 namespace
 {
+/** The folder of every instance's own folder. */
+juce::File instancesFolder()
+{
+    return ond::dataDir().getChildFile ("inst");
+}
+
 juce::PropertiesFile::Options settingsOptions()
 {
     juce::PropertiesFile::Options options;
@@ -37,7 +43,7 @@ OndalureAudioProcessor::OndalureAudioProcessor (const ond::ServiceAddresses& add
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       remoteConfig (account, pool, appProperties, alive, addresses.service),
-      instanceId (ond::LiveInstanceIds::claim (this, ond::makeInstanceId())),
+      instanceId (ond::LiveInstanceIds::claim (this, ond::makeInstanceId(), instancesFolder())),
       configPage (addresses.configPage)
 {
     addParameter (stateRev = new juce::AudioParameterBool (juce::ParameterID { "stateRev", 1 }, "State", false));
@@ -250,10 +256,15 @@ void OndalureAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     ++stateRestores; // before the parts change: a window's live state no longer belongs to them
 
+    // A running take ends here, as a host stop would end it: its file may be about to be
+    // replaced by the project's own, and the recorder must never write into a replaced file.
+    if (recorder.active || armed)
+        stopTake();
+
     // An identifier another live instance holds (a duplicated track, a second copy of the
     // project) is not shared: this instance takes a fresh one and its own copy of the files.
     if (const auto savedId = reader.instanceId(); savedId.isNotEmpty())
-        instanceId = ond::LiveInstanceIds::claim (this, savedId);
+        instanceId = ond::LiveInstanceIds::claim (this, savedId, instancesFolder());
 
     const auto dir = instanceDir();
     reader.restoreFiles (dir);
@@ -290,7 +301,7 @@ void OndalureAudioProcessor::timerCallback()
 //==============================================================================
 juce::File OndalureAudioProcessor::instanceDir() const
 {
-    auto dir = ond::dataDir().getChildFile ("inst").getChildFile (instanceId);
+    auto dir = instancesFolder().getChildFile (instanceId);
     dir.createDirectory();
     return dir;
 }
@@ -305,10 +316,12 @@ juce::File OndalureAudioProcessor::partFolder (int n) const
     return instanceDir().getChildFile ("p" + juce::String (n));
 }
 
-void OndalureAudioProcessor::gcInstanceDir()
+void OndalureAudioProcessor::gcInstanceDir (const juce::Array<juce::File>& inUse)
 {
     keepPartRecordingCurrent();
-    ond::deleteUnreferencedAudio (instanceDir(), parts, { recordingFile });
+    auto keep = inUse;
+    keep.add (recordingFile);
+    ond::deleteUnreferencedAudio (instanceDir(), parts, keep);
 }
 
 //==============================================================================
@@ -418,15 +431,20 @@ void OndalureAudioProcessor::setStemPrepSeconds (double seconds)
 }
 
 //==============================================================================
-juce::String OndalureAudioProcessor::pressRecord()
+void OndalureAudioProcessor::stopTake()
 {
-    const auto takeRunning = recorder.recording || armed;
-
     partRecordingStale = true;
     armed = false;
     recStoppedByHost = false;
     recorder.stopRecording();
     notifyStateChanged();
+}
+
+juce::String OndalureAudioProcessor::pressRecord()
+{
+    const auto takeRunning = recorder.recording || armed;
+
+    stopTake();
 
     if (takeRunning)
         return {};
@@ -442,8 +460,10 @@ juce::String OndalureAudioProcessor::pressRecord()
         thumbFeed.discardPending();
     }
 
-    if (recordingFile.existsAsFile())
-        recordingFile.deleteFile();
+    // Only the part's own take file is ever replaced: a take a restored project refers to
+    // outside the instance folder is the user's file, not ours to delete.
+    partRecordingFile (currentPartIdx).deleteFile();
+    recordingFile = juce::File();
 
     notifyStateChanged();
     clearDawStem (currentPartIdx);

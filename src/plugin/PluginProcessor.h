@@ -82,8 +82,10 @@ public:
     /** The folder of part n's own files: instanceDir()/p<n> (not created). Any thread. */
     juce::File partFolder (int n) const;
 
-    /** Deletes the instance folder's audio files that no part references. */
-    void gcInstanceDir();
+    /** Deletes the instance folder's audio files that no part references and that are not in
+        `inUse` (files the window's renders write or hold ready, such as a staged drag file).
+    */
+    void gcInstanceDir (const juce::Array<juce::File>& inUse = {});
 
     //==============================================================================
     // Preview control (message thread)
@@ -114,6 +116,11 @@ public:
         waveform.
     */
     juce::String pressRecord();
+
+    /** Ends an armed or running take, as the host's stop does: the file is closed whole and
+        the current part receives the take at its next save.
+    */
+    void stopTake();
 
     /** Points the recording thumbnail at `recordingFile` when that is an existing file. */
     void loadRecordThumbFromFile();

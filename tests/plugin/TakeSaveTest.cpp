@@ -2,6 +2,7 @@
 // starts, saved while it runs; restored elsewhere it comes back byte for byte, and two
 // instances restored from one state keep their files apart.
 
+#include "core/UserFolders.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
 
@@ -243,4 +244,143 @@ TEST (TakeSave, AnInstanceRestoringItsOwnStateKeepsItsIdentifier)
     const auto id = a.processor.instanceId;
     a.restore (a.save());
     EXPECT_EQ (a.processor.instanceId, id);
+}
+
+TEST (TakeSave, AnotherProcessHoldingTheFolderMakesTheRestoreTakeItsOwnCopy)
+{
+    ondtest::StateBlob saved;
+    juce::MemoryBlock original;
+    juce::String savedId;
+
+    {
+        Instance a;
+        a.recordTake (300, 1.0);
+        saved = a.save();
+        original = bytesOf (a.take());
+        savedId = a.processor.instanceId;
+    }
+
+    // A second DAW (or a bridged plug-in process) has the same project open.
+    const auto folder = ond::dataDir().getChildFile ("inst").getChildFile (savedId);
+    juce::ChildProcess other;
+    ASSERT_TRUE (other.start (juce::StringArray { "flock", "--nonblock", folder.getFullPathName(),
+                                                  "-c", "echo held; sleep 30" }));
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&folder]
+    {
+        // The lock shows as a failed try from here.
+        juce::ChildProcess probe;
+        return probe.start (juce::StringArray { "flock", "--nonblock", "--conflict-exit-code", "7",
+                                                folder.getFullPathName(), "true" })
+               && probe.waitForProcessToFinish (5000) && probe.getExitCode() == 7;
+    }));
+
+    Instance b;
+    b.restore (saved);
+    other.kill();
+
+    EXPECT_NE (b.processor.instanceId, savedId);
+    EXPECT_EQ (bytesOf (b.take()), original) << "the restore writes its own copy of the files";
+    EXPECT_EQ (b.processor.recordingFile, b.take());
+}
+
+TEST (TakeSave, TheFolderOfALiveInstanceIsLockedForOtherProcesses)
+{
+    Instance a;
+    juce::ChildProcess probe;
+    ASSERT_TRUE (probe.start (juce::StringArray { "flock", "--nonblock", "--conflict-exit-code", "7",
+                                                  a.processor.instanceDir().getFullPathName(), "true" }));
+    ASSERT_TRUE (probe.waitForProcessToFinish (5000));
+    EXPECT_EQ (probe.getExitCode(), 7u);
+}
+
+TEST (TakeSave, ARestoreDuringATakeEndsTheTakeFirst)
+{
+    Instance a;
+    a.processor.pressRecord();
+    a.head.seconds = 2.0;
+    a.head.playing = true;
+    a.runBlocks (1500);
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&a] { return a.take().getSize() > 0; })) << "the disk thread wrote some of it";
+    const auto saved = a.save(); // the project as the host keeps it, mid-take
+    ASSERT_NE (saved.find ("recording_p0.ogg"), nullptr);
+    ASSERT_GT (saved.find ("recording_p0.ogg")->data.getSize(), 0u);
+    a.runBlocks (800);
+
+    // The host goes back to the saved project while the transport still runs.
+    a.restore (saved);
+    EXPECT_FALSE (a.processor.recorder.active.load());
+    EXPECT_FALSE (a.processor.recorder.recording.load());
+    EXPECT_FALSE (a.processor.armed.load());
+
+    a.runBlocks (300);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    // The take is the saved project's, and the processor's idea of it is the file on disk.
+    EXPECT_EQ (a.processor.recordingFile, a.take());
+    EXPECT_EQ (bytesOf (a.take()), saved.find ("recording_p0.ogg")->data);
+    EXPECT_DOUBLE_EQ (a.processor.recStartSec.load(), 2.0);
+    EXPECT_FALSE (a.processor.recorder.active.load()) << "no new take starts behind the user's back";
+
+    // Recording again works and writes the part's own file.
+    a.processor.pressRecord();
+    a.runBlocks (300);
+    a.processor.pressRecord();
+    EXPECT_TRUE (ond::isUsableRecording (a.take()));
+}
+
+namespace
+{
+/** A restored part refers to `path` as its take: a file of the user's outside the instance folder. */
+ondtest::StateBlob stateReferringTo (const juce::String& path)
+{
+    ondtest::StateBlob b;
+    b.xml = ondtest::stateXml (ond::makeInstanceId(), 1, {},
+                               "valid=\"1\" hasRec=\"1\" recStartValid=\"1\" recordingFile=\"" + path + "\"");
+    return b;
+}
+} // namespace
+
+TEST (TakeSave, RecordNeverDeletesAFileOutsideTheInstanceFolder)
+{
+    const auto outside = juce::File::createTempFile ("users-files");
+    outside.createDirectory();
+    const auto notes = outside.getChildFile ("notes.txt");
+
+    Instance a;
+    // Every instance folder lies at the same depth: the climb out of one is the climb out of all.
+    const auto climbing = notes.getRelativePathFrom (a.processor.instanceDir());
+
+    for (const auto& path : { notes.getFullPathName(), climbing })
+    {
+        SCOPED_TRACE (path);
+        notes.replaceWithText (juce::String::repeatedString ("a note of the user's\n", 200));
+
+        Instance b;
+        b.restore (stateReferringTo (path));
+        ASSERT_EQ (b.processor.recordingFile, notes) << "the state refers to the user's file";
+
+        b.recordTake (300, 1.0);
+        EXPECT_TRUE (notes.loadFileAsString().startsWith ("a note of the user's"));
+        EXPECT_EQ (b.processor.recordingFile, b.take()) << "the new take is the part's own file";
+        EXPECT_TRUE (ond::isUsableRecording (b.take()));
+    }
+
+    outside.deleteRecursively();
+}
+
+TEST (TakeSave, ClipIdentifiersOfTheVersionsStayTheTextTheyAre)
+{
+    Instance a;
+    a.recordTake (300, 1.0);
+    a.processor.parts[0].generatedVersions = { "3f2a-clip-one", "", "/elsewhere/old-version.mp3" };
+
+    auto part = firstPart (a.save());
+    ASSERT_NE (part, nullptr);
+    EXPECT_EQ (part->getStringAttribute ("generatedVersions"), "3f2a-clip-one\n\n/elsewhere/old-version.mp3");
+
+    Instance b;
+    b.restore (a.save());
+    EXPECT_EQ (b.processor.parts[0].generatedVersions,
+               juce::StringArray ({ "3f2a-clip-one", "", "/elsewhere/old-version.mp3" }));
+    EXPECT_EQ (ond::versionFile ("3f2a-clip-one"), juce::File());
 }

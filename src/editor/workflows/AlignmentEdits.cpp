@@ -163,6 +163,16 @@ void AlignmentFlow::loadAlignFromCache()
     window.setShiftAndStretch (0.0, 1.0);
 }
 
+juce::Array<juce::File> AlignmentFlow::filesInUse() const
+{
+    auto files = renders.claimedFiles();
+
+    if (dragOffer.stagedFile() != juce::File())
+        files.add (dragOffer.stagedFile());
+
+    return files;
+}
+
 void AlignmentFlow::cleanupTransients()
 {
     if (live.busy.blocksTransientCleanUp())
@@ -185,7 +195,7 @@ void AlignmentFlow::cleanupTransients()
     c.songsRecreatable = true;
 
     for (int v = 0; v < juce::jmin (2, live.generatedVersions.size()); ++v)
-        if (isUsableFile (juce::File (live.generatedVersions[v])))
+        if (isUsableFile (versionFile (live.generatedVersions[v])))
             c.songsRecreatable = c.songsRecreatable && live.verRegionStart[v] >= 0.0
                                  && live.verRegionStart[v] < live.verRegionEnd[v] && ! live.verFellBack[v];
 

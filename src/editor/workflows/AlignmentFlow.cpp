@@ -176,7 +176,7 @@ void AlignmentFlow::alignLoadedStemAndSync()
         return startAlignment (job, true);
     }
 
-    job.version = juce::File (live.generatedVersions[v]);
+    job.version = versionFile (live.generatedVersions[v]);
     if (isUsableFile (job.version))
         return startAlignment (job, true);
 
