@@ -228,14 +228,24 @@ bool AccountStore::endJob (int64_t ticketId, const char* newState)
 {
     std::lock_guard<std::mutex> lock (db.mutex);
 
-    Database::Statement find (db, "SELECT account_id, cost, state FROM job_tokens WHERE id = ?1 "
-                                  "AND state IN ('used', 'released')");
+    Database::Statement find (db, "SELECT account_id, cost, state FROM job_tokens WHERE id = ?1");
     find.bind (1, ticketId);
     if (! find.step())
-        return false; // cancelled meanwhile: the credits are already back
+        return false;
+
+    const auto state = find.text (2);
+    const auto settling = std::string (newState) == "settled";
+
+    // Work that has been delivered stays charged once: neither a later failure nor another
+    // delivery changes that.
+    if (state == "settled")
+        return settling;
+
+    if (state != "used" && state != "released")
+        return false; // cancelled or failed meanwhile: the credits are already back
 
     // A job whose hold a balance reset released ends uncharged.
-    if (std::string (newState) == "settled" && find.text (2) == "used")
+    if (settling && state == "used")
     {
         Database::Statement charge (db, "UPDATE accounts SET credits = credits - ?1 WHERE id = ?2");
         charge.bind (1, find.integer (1)).bind (2, find.integer (0));

@@ -62,18 +62,20 @@ public:
         balance is too small (the check and the hold are one step). */
     Refusal authorizeJob (int64_t accountId, const std::string& kind, int cost, std::string& jobToken);
 
-    /** Releases the credits of an authorised job of this account that has not ended and
-        returns its ticket id; nothing when there is no such job. */
+    /** Releases the credits of an authorised job of this account that has neither ended nor
+        delivered, and returns its ticket id; nothing when there is no such job. */
     std::optional<int64_t> cancelJob (int64_t accountId, const std::string& jobToken);
 
     /** Accepts a job token once: it must exist, be unused and be of one of the given kinds. */
     std::optional<JobTicket> useJobToken (const std::string& jobToken, const std::string& kindA,
                                           const std::string& kindB = {});
 
-    /** Charges a finished job's held credits; false when the job was cancelled meanwhile. */
+    /** Charges a submitted job's held credits, at the first delivery of its work or when it
+        ends done, whichever comes first; a job charged already stays charged once. False when
+        its credits went back meanwhile (a cancel or a failure): then it must deliver nothing. */
     bool settleJob (int64_t ticketId);
 
-    /** Returns a failed job's held credits. */
+    /** Returns a failed job's held credits; a job that has delivered stays charged. */
     void refundJob (int64_t ticketId);
 
     void addCredits (int64_t accountId, int amount);

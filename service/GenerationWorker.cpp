@@ -136,8 +136,9 @@ void generate (ServiceContext& ctx, std::shared_ptr<StemJob> job, GenerationRequ
             if (! pacer.advance (v == 0 ? 0.55 : 0.85, 3))
                 return;
 
-            // The version's separation runs as a job of its own, polled by its id.
-            auto separation = ctx.jobs.create ("separate");
+            // The version's separation runs as a job of its own, polled by its id. It is paid
+            // under the generation's token: its stems are the generation's work.
+            auto separation = ctx.jobs.create ("separate", job->ticketId, false);
             versions.back().stemJobId = separation->id;
             ctx.jobs.run ([&ctx, separation, clip = info.clipId, from = version.regionStart, to = version.regionEnd]
                           { separate (ctx, separation, clip, from, to); });

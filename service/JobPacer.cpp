@@ -39,7 +39,7 @@ bool JobPacer::advance (double target, int steps)
 void JobPacer::finish()
 {
     // The charge decides: a job whose credits were returned by a cancel does not deliver.
-    if (job->ticketId != 0 && ! ctx.accounts.settleJob (job->ticketId))
+    if (job->ticketId != 0 && job->endsTicket && ! ctx.accounts.settleJob (job->ticketId))
         return job->cancel();
 
     job->setProgress (1.0);
@@ -49,7 +49,7 @@ void JobPacer::finish()
 void JobPacer::fail (const std::string& error)
 {
     job->fail (error);
-    if (job->ticketId != 0)
+    if (job->ticketId != 0 && job->endsTicket)
         ctx.accounts.refundJob (job->ticketId);
 }
 } // namespace ond::service

@@ -11,13 +11,13 @@ JobRegistry::~JobRegistry()
     stopAll();
 }
 
-std::shared_ptr<StemJob> JobRegistry::create (const std::string& kind)
+std::shared_ptr<StemJob> JobRegistry::create (const std::string& kind, int64_t ticketId, bool endsTicket)
 {
     const auto id = Crypto::randomHex (16);
     const auto jobFolder = folder.getChildFile (id);
     jobFolder.createDirectory();
 
-    auto job = std::make_shared<StemJob> (id, kind, jobFolder);
+    auto job = std::make_shared<StemJob> (id, kind, jobFolder, ticketId, endsTicket);
     std::lock_guard<std::mutex> lock (mutex);
     jobs[id] = job;
     return job;

@@ -20,13 +20,14 @@ public:
     explicit JobRegistry (juce::File jobsFolder);
     ~JobRegistry();
 
-    /** A new job of `kind` with a fresh random id and an empty folder. */
-    std::shared_ptr<StemJob> create (const std::string& kind);
+    /** A new job of `kind` with a fresh random id and an empty folder, paid under `ticketId`
+        (see StemJob). */
+    std::shared_ptr<StemJob> create (const std::string& kind, int64_t ticketId, bool endsTicket = true);
 
     /** The job with this id, or nullptr. */
     std::shared_ptr<StemJob> find (const std::string& id) const;
 
-    /** Cancels the job whose credits are held under `ticketId`, if it was submitted. */
+    /** Cancels every job paid under `ticketId`: the submitted one and the separations it started. */
     void cancelTicket (int64_t ticketId);
 
     /** Runs `work` on a thread of its own (threads of finished jobs are joined on the way). */

@@ -2,8 +2,9 @@
 
 namespace ond::service
 {
-StemJob::StemJob (std::string jobId, std::string jobKind, juce::File jobFolder)
-    : id (std::move (jobId)), kind (std::move (jobKind)), folder (std::move (jobFolder)), fields (new juce::DynamicObject())
+StemJob::StemJob (std::string jobId, std::string jobKind, juce::File jobFolder, int64_t paidUnder, bool endsItsTicket)
+    : id (std::move (jobId)), kind (std::move (jobKind)), folder (std::move (jobFolder)), ticketId (paidUnder),
+      endsTicket (endsItsTicket), fields (new juce::DynamicObject())
 {
 }
 

@@ -16,13 +16,18 @@ namespace ond::service
 class StemJob
 {
 public:
-    StemJob (std::string jobId, std::string jobKind, juce::File jobFolder);
+    StemJob (std::string jobId, std::string jobKind, juce::File jobFolder, int64_t paidUnder, bool endsItsTicket);
 
     const std::string id;
     const std::string kind;    ///< the job kind of its token ("separate" for a version's separation)
     const juce::File folder;   ///< where the job writes its files
 
-    int64_t ticketId = 0;      ///< the job token the credits are held under; 0 for none. Set before the worker starts.
+    /** The job token its work is paid under (for a version's separation, its generation's); 0 for none. */
+    const int64_t ticketId;
+
+    /** Whether the job's own end settles or returns the credits of `ticketId`; a version's
+        separation leaves that to its generation. */
+    const bool endsTicket;
 
     void setState (const std::string& state);
     std::string state() const;

@@ -42,8 +42,7 @@ void submit (ServiceContext& ctx, const httplib::Request& req, httplib::Response
     if (! ticket)
         return sendError (res, 403, "invalid job token");
 
-    auto job = ctx.jobs.create (kind);
-    job->ticketId = ticket->id;
+    auto job = ctx.jobs.create (kind, ticket->id);
     ctx.jobs.run ([work, job] { work (job); });
 
     auto body = HttpReplies::object();
@@ -197,6 +196,14 @@ void download (ServiceContext& ctx, const httplib::Request& req, httplib::Respon
         return;
     if (! job->findFile (req.matches[2], file) || ! file.existsAsFile())
         return sendError (res, 404, "no such file");
+
+    // A download delivers the work: the first one charges the job, so that a later cancel
+    // returns nothing. Work whose credits went back (a cancel, a failure) is not delivered.
+    if (job->ticketId != 0 && ! ctx.accounts.settleJob (job->ticketId))
+    {
+        job->cancel();
+        return sendError (res, 404, "no such file");
+    }
 
     const auto size = (size_t) file.getSize();
     const auto limit = job->shortDownloads ? size / 2 : size;

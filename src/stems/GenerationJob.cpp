@@ -170,8 +170,9 @@ GenerationJob::Result GenerationJob::run (StemJobHost& host, const JobGuard& gua
 
     if (outcome.end == End::quiet)
     {
-        // Left by the window after submission: withdrawn, so its credits come back.
-        if (outcome.jobId.isNotEmpty())
+        // Left by the window after submission: withdrawn, so its credits come back, unless a
+        // version was handed over already. The window keeps that version, so the job is paid.
+        if (outcome.jobId.isNotEmpty() && result.delivered == 0)
             host.cancelJob (outcome.auth.jobToken);
 
         result.end = End::quiet;

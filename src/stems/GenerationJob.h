@@ -64,7 +64,8 @@ public:
 
     /** Runs the job to its end. Delivering at least one version counts as success even
         when the job then fails. A job the window left (guard cancelled) after submission
-        is withdrawn on the account service, so its credits come back.
+        is withdrawn on the account service, so its credits come back; once a version was
+        handed over it is kept and paid for, and the job is never withdrawn.
     */
     static Result run (StemJobHost& host, const JobGuard& guard, const Request& request,
                        Controls& controls, Listener& listener);

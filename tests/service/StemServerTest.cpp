@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace ondtest
 {
@@ -56,6 +58,47 @@ protected:
         jobId = answer.body["job_id"].toString().toStdString();
         EXPECT_FALSE (jobId.empty());
         return waitForEnd (stems, jobId);
+    }
+
+    /** Authorises a generation and submits the take without waiting; returns its job id. */
+    std::string startGeneration (std::string& jobToken)
+    {
+        const auto auth = authorise (accounts, session, "generate");
+        jobToken = auth.jobToken;
+        const httplib::MultipartFormDataItems items { { "style", "Rock", "", "" }, { "instrument", "Bass", "", "" },
+                                                      { "audio", wavBytes (take, kRate), "take.wav", "audio/wav" },
+                                                      { "job_token", auth.jobToken, "", "" } };
+        const auto res = stems.Post ("/generate", items);
+        return res ? juce::JSON::parse (juce::String (res->body))["job_id"].toString().toStdString() : std::string();
+    }
+
+    /** Polls a generation until its first version's separation has started; returns that job's id. */
+    std::string firstSeparation (const std::string& jobId)
+    {
+        for (int i = 0; i < 2400; ++i, juce::Thread::sleep (25))
+        {
+            const auto status = getJson (stems, "/status/" + jobId).body;
+            if (const auto* clips = status["clips"].getArray(); clips != nullptr && ! clips->isEmpty())
+                if (const auto id = clips->getFirst()["stem_job_id"].toString(); id.isNotEmpty())
+                    return id.toStdString();
+            if (status["state"] == "done" || status["state"] == "error")
+                break;
+        }
+        return {};
+    }
+
+    /** Withdraws the job as the plug-in does; returns the HTTP status. */
+    int cancel (const std::string& jobToken)
+    {
+        return postJson (accounts, "/api/job/cancel", "{\"session_token\": \"" + session + "\", \"job_token\": \"" + jobToken + "\"}")
+            .status;
+    }
+
+    /** The account's balance and the part of it not held by unfinished jobs. */
+    std::pair<int, int> credits()
+    {
+        const auto beat = postJson (accounts, "/api/auth/heartbeat", "{\"session_token\": \"" + session + "\"}").body;
+        return { (int) beat["credits"], (int) beat["available_credits"] };
     }
 
     std::string download (const std::string& path, std::string* contentLength = nullptr)
@@ -330,25 +373,12 @@ TEST_F (StemServerTest, FaultSwitches)
 
 TEST_F (StemServerTest, ACancelledJobStopsAndIsNeverChargedADeliveredOneIsCharged)
 {
-    const auto cancelBody = [this] (const std::string& jobToken)
-    { return "{\"session_token\": \"" + session + "\", \"job_token\": \"" + jobToken + "\"}"; };
-    const auto startGeneration = [this] (std::string& jobToken)
-    {
-        const auto auth = authorise (accounts, session, "generate");
-        jobToken = auth.jobToken;
-        const httplib::MultipartFormDataItems items { { "style", "Rock", "", "" }, { "instrument", "Bass", "", "" },
-                                                      { "audio", wavBytes (take, kRate), "take.wav", "audio/wav" },
-                                                      { "job_token", auth.jobToken, "", "" } };
-        const auto res = stems.Post ("/generate", items);
-        return res ? juce::JSON::parse (juce::String (res->body))["job_id"].toString().toStdString() : std::string();
-    };
-
     armSwitch (accounts, "generate", "slow", "3");
     std::string jobToken;
     const auto cancelled = startGeneration (jobToken);
     ASSERT_FALSE (cancelled.empty());
     juce::Thread::sleep (300);
-    EXPECT_EQ (postJson (accounts, "/api/job/cancel", cancelBody (jobToken)).status, 200);
+    EXPECT_EQ (cancel (jobToken), 200);
 
     auto status = getJson (stems, "/status/" + cancelled).body;
     EXPECT_EQ (status["state"].toString(), "error");
@@ -365,11 +395,70 @@ TEST_F (StemServerTest, ACancelledJobStopsAndIsNeverChargedADeliveredOneIsCharge
     // A job that has delivered is charged, and a late cancel changes nothing.
     const auto delivered = startGeneration (jobToken);
     EXPECT_EQ (waitForEnd (stems, delivered)["state"].toString(), "done");
-    EXPECT_EQ (postJson (accounts, "/api/job/cancel", cancelBody (jobToken)).status, 404);
+    EXPECT_EQ (cancel (jobToken), 404);
     beat = postJson (accounts, "/api/auth/heartbeat", "{\"session_token\": \"" + session + "\"}").body;
     EXPECT_EQ ((int) beat["credits"], 990);
     EXPECT_EQ ((int) beat["available_credits"], 990);
     EXPECT_FALSE (download ("/download/" + delivered + "/version_0.wav").empty());
+}
+
+TEST_F (StemServerTest, WorkIsChargedAtItsFirstDownloadAndACancelBeforeThatLeavesNothingToFetch)
+{
+    // Each generation runs slowly, so that its first version and that version's stems are
+    // ready well before it ends; some of that work is downloaded, then the job is cancelled.
+    struct Case
+    {
+        const char* downloaded;
+        bool version, stems;
+    };
+
+    int balance = 1000;
+    std::vector<std::string> paid;
+
+    for (const auto& c : { Case { "nothing", false, false }, Case { "the version", true, false },
+                           Case { "the stems", false, true }, Case { "the version and its stems", true, true } })
+    {
+        SCOPED_TRACE (c.downloaded);
+        armSwitch (accounts, "generate", "slow", "10");
+        std::string jobToken;
+        const auto jobId = startGeneration (jobToken);
+        ASSERT_FALSE (jobId.empty());
+
+        const auto separationId = firstSeparation (jobId);
+        ASSERT_FALSE (separationId.empty());
+        const auto separation = waitForEnd (stems, separationId);
+        ASSERT_EQ (separation["state"].toString(), "done");
+        ASSERT_EQ (separation["stems_ready"].size(), 7);
+
+        const auto version = "/download/" + jobId + "/version_0.wav";
+        std::vector<std::string> stemPaths;
+        for (auto& name : *separation["stems_ready"].getArray())
+            stemPaths.push_back ("/download/" + separationId + "/" + name.toString().toStdString());
+
+        if (c.version)
+            EXPECT_FALSE (download (version).empty());
+        if (c.stems)
+            for (auto& path : stemPaths)
+                EXPECT_FALSE (download (path).empty()) << path;
+
+        const bool delivered = c.version || c.stems;
+        EXPECT_EQ (cancel (jobToken), delivered ? 404 : 200) << "only work nobody has fetched can be withdrawn";
+        balance -= delivered ? 10 : 0;
+        EXPECT_EQ (credits().first, balance);
+
+        // Paid work stays to be had; work whose credits came back is gone, stems and all.
+        EXPECT_EQ (download (version).empty(), ! delivered);
+        for (auto& path : stemPaths)
+            EXPECT_EQ (download (path).empty(), ! delivered) << path;
+
+        if (delivered)
+            paid.push_back (jobId);
+    }
+
+    // A paid generation goes on to its end and is not charged twice.
+    for (auto& jobId : paid)
+        EXPECT_EQ (waitForEnd (stems, jobId)["state"].toString(), "done");
+    EXPECT_EQ (credits(), std::make_pair (balance, balance));
 }
 } // namespace
 } // namespace ondtest

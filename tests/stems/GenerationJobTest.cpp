@@ -30,8 +30,12 @@ struct RecordingListener final : GenerationJob::Listener
     void versionReady (const GenerationJob::Version& v) override
     {
         note ("version " + juce::String (v.serverVersion));
-        const std::lock_guard<std::mutex> l (lock);
-        versions.push_back (v);
+        {
+            const std::lock_guard<std::mutex> l (lock);
+            versions.push_back (v);
+        }
+        if (onVersion)
+            onVersion();
     }
 
     void note (const juce::String& e) { const std::lock_guard<std::mutex> l (lock); events.add (e); }
@@ -43,6 +47,7 @@ struct RecordingListener final : GenerationJob::Listener
     juce::String captchaUrl;
     std::function<void (const juce::String&)> onCaptcha;
     std::function<void()> onFallback;
+    std::function<void()> onVersion;
 };
 
 class GenerationJobs : public ::testing::Test
@@ -305,6 +310,22 @@ TEST_F (GenerationJobs, ClosedWindowEndsTheJobQuietlyAndWithdrawsIt)
 
     EXPECT_EQ (result.end, End::quiet);
     EXPECT_EQ (peer.availableCredits(), before);
+}
+
+TEST_F (GenerationJobs, WindowClosedOnceAVersionWasHandedOverLeavesTheJobPaid)
+{
+    // The window takes the version, then closes while the server still works on the job.
+    peer.arm ("generate", "slow", "10");
+    const auto before = peer.availableCredits();
+    listener.onVersion = [this] { guard.cancel(); };
+
+    GenerationJob::Request request;
+    request.recording = take (SynthTakes::Content::band, 20.0);
+    const auto result = generate (request);
+
+    EXPECT_EQ (result.end, End::quiet);
+    EXPECT_GE (result.delivered, 1);
+    EXPECT_EQ (peer.availableCredits(), before - 10) << "a generation whose version was kept is not withdrawn";
 }
 
 TEST_F (GenerationJobs, SubmissionWithoutAnswerIsSentAgain)
