@@ -1,5 +1,6 @@
 #include "editor/workflows/StemsFlow.h"
 
+#include "core/CheckedAudioSource.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 #include "stems/StemNames.h"
@@ -453,7 +454,7 @@ void StemsFlow::showSunoStem (int slot, const juce::String& stem, const juce::Fi
     {
         auto& view = window.generatedView();
         view.thumbCache.clear();
-        view.ownThumb->setSource (new juce::FileInputSource (file));
+        view.ownThumb->setSource (new CheckedAudioSource (file));
         view.position = 0.0;
         live.bottomFile = file.getFullPathName();
         live.genSource = 3;
