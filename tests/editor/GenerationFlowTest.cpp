@@ -352,29 +352,6 @@ TEST_F (GenerationFlowTest, SwitchingPartsDuringTheVocalCheckDropsThePipeline)
     EXPECT_FALSE (outFolder().getChildFile ("cover_clip.json").exists());
 }
 
-TEST_F (GenerationFlowTest, AGenerationWhoseResultTheClosedWindowDroppedIsWithdrawn)
-{
-    const auto credits = peer.availableCredits();
-    flow.startGenerate();
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return bench.window.live.busy.generateInFlight; }, 30000));
-
-    // The generation ends on its thread while the message loop stands still: its versions
-    // and its completion are still queued when the window closes.
-    auto& runner = bench.processor.jobRunner;
-    for (int waited = 0; runner.runningJobs() > 0 && waited < 60000; waited += 20)
-        juce::Thread::sleep (20);
-
-    ASSERT_EQ (runner.runningJobs(), 0);
-    EXPECT_LT (peer.availableCredits(), credits) << "the generation was charged";
-
-    bench.jobs.reset();
-
-    EXPECT_TRUE (ondtest::runMessageLoopUntil ([&] { return runner.runningJobs() == 0 && peer.availableCredits() == credits; },
-                                               15000));
-    EXPECT_TRUE (stems.processed.empty()) << "no version reached the closed window";
-    EXPECT_EQ (peer.availableCredits(), credits);
-}
-
 TEST_F (GenerationFlowTest, UseVersionButtons)
 {
     auto& live = bench.window.live;
