@@ -11,11 +11,35 @@ namespace
 {
 constexpr int cleanUpEvery = 256;
 
+OndalureAudioProcessor* fuzzed = nullptr; // lives for the whole run
+
+/** Closes the processor and shuts JUCE down at exit, before the static objects JUCE's
+    shutdown still uses (the list of DeletedAtShutdown objects, made on first use) are
+    destroyed: a static initialiser made before that list shuts down after it is gone and
+    frees it twice.
+*/
+void shutDown()
+{
+    delete fuzzed;
+    fuzzed = nullptr;
+    juce::shutdownJuce_GUI();
+}
+
 OndalureAudioProcessor& processor()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
-    static auto* p = new OndalureAudioProcessor(); // lives for the whole run
-    return *p;
+    if (fuzzed == nullptr)
+    {
+        juce::initialiseJuce_GUI();
+        fuzzed = new OndalureAudioProcessor();
+
+        // A handler registered at exit runs before the destructors of the statics made
+        // before it; JUCE makes its list of DeletedAtShutdown objects with the first one.
+        struct FirstOfThem final : juce::DeletedAtShutdown {};
+        delete new FirstOfThem();
+        std::atexit (shutDown);
+    }
+
+    return *fuzzed;
 }
 } // namespace
 

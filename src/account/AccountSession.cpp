@@ -4,6 +4,7 @@
 #include "account/JsonObject.h"
 #include "account/MachineId.h"
 #include "account/SecretStore.h"
+#include "core/CaughtJob.h"
 
 namespace ond
 {
@@ -11,6 +12,15 @@ namespace
 {
 /** Ticks of the 3000 ms timer between two heartbeats (one a minute). */
 constexpr int kTicksPerHeartbeat = 20;
+
+/** Tells the sign-in's caller why its job failed. */
+std::function<void (const juce::String&)> signInFailed (std::shared_ptr<std::atomic<bool>> alive, AccountSession::Callback done)
+{
+    return [alive = std::move (alive), done = std::move (done)] (const juce::String& why)
+    {
+        callAsyncWhileAlive (alive, [done, why] { if (done) done (false, "Sign-in failed: " + why); });
+    };
+}
 } // namespace
 
 AccountSession::AccountSession (juce::ThreadPool& workers, juce::ApplicationProperties& userSettings,
@@ -26,9 +36,17 @@ void AccountSession::setSessionToken (const juce::String& token)
     hasSession = token.isNotEmpty();
 }
 
+void AccountSession::addJob (std::function<void()> body, std::function<void (const juce::String&)> failed)
+{
+    if (! failed)
+        failed = [report = onFailure] (const juce::String& why) { if (report) report ("Account request failed: " + why); };
+
+    addCaughtJob (pool, std::move (body), std::move (failed));
+}
+
 void AccountSession::restoreSession()
 {
-    pool.addJob ([this, flag = alive]
+    addJob ([this, flag = alive]
     {
         const auto token = SecretStore (settings.getUserSettings(), true).loadSession();
 
@@ -45,7 +63,7 @@ void AccountSession::restoreSession()
 
 void AccountSession::login (const juce::String& email, const juce::String& password, Callback done)
 {
-    pool.addJob ([this, flag = alive, email, password, done = std::move (done)]
+    addJob ([this, flag = alive, email, password, done]
     {
         AuthClient::State state;
         juce::String error, token;
@@ -91,12 +109,12 @@ void AccountSession::login (const juce::String& email, const juce::String& passw
         }
 
         callAsyncWhileAlive (alive, [done, success, error] { if (done) done (success, error); });
-    });
+    }, signInFailed (alive, done));
 }
 
 void AccountSession::loginWithSession (const juce::String& token, Callback done)
 {
-    pool.addJob ([this, flag = alive, token, done = std::move (done)]
+    addJob ([this, flag = alive, token, done]
     {
         AuthClient::State state;
         juce::String error;
@@ -124,7 +142,7 @@ void AccountSession::loginWithSession (const juce::String& token, Callback done)
         }
 
         callAsyncWhileAlive (alive, [done, success, error] { if (done) done (success, error); });
-    });
+    }, signInFailed (alive, done));
 }
 
 void AccountSession::adoptSession (const juce::String& token, const AuthClient::State& state)
@@ -136,7 +154,7 @@ void AccountSession::adoptSession (const juce::String& token, const AuthClient::
 
 void AccountSession::logout()
 {
-    pool.addJob ([this, flag = alive]
+    addJob ([this, flag = alive]
     {
         {
             const juce::ScopedLock sl (authLock);
@@ -162,7 +180,7 @@ void AccountSession::logout()
 
 void AccountSession::doHeartbeat()
 {
-    pool.addJob ([this, flag = alive]
+    addJob ([this, flag = alive]
     {
         AuthClient::State state;
         juce::String error;

@@ -65,8 +65,14 @@ public:
     std::atomic<bool> hasSession { false };    ///< the session token is not empty; read without authLock
     int timerTicks = 0;                        ///< heartbeat tick counter (message thread)
 
+    /** Told on a pool thread what went wrong when an account job threw; set before the first job. */
+    std::function<void (const juce::String& error)> onFailure;
+
 private:
     void setSessionToken (const juce::String& token);
+
+    /** Queues `body` on the pool; what it throws goes to `failed`, else to onFailure. */
+    void addJob (std::function<void()> body, std::function<void (const juce::String&)> failed = {});
 
     /** Keeps a session the service accepted: stored, confirmed and published. Pool thread. */
     void adoptSession (const juce::String& token, const AuthClient::State& state);

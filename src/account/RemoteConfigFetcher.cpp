@@ -3,6 +3,7 @@
 #include "account/AsyncCall.h"
 #include "account/BoundedRead.h"
 #include "account/RemoteConfig.h"
+#include "core/CaughtJob.h"
 
 namespace ond
 {
@@ -15,7 +16,7 @@ RemoteConfigFetcher::RemoteConfigFetcher (AccountSession& account, juce::ThreadP
 
 void RemoteConfigFetcher::fetch (const juce::URL& page)
 {
-    pool.addJob ([this, flag = alive, page]
+    addCaughtJob (pool, [this, flag = alive, page]
     {
         const auto stream = page.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                                                         .withConnectionTimeoutMs (8000)
@@ -55,6 +56,10 @@ void RemoteConfigFetcher::fetch (const juce::URL& page)
             if (session.hasSession)
                 session.doHeartbeat();
         });
+    }, [report = session.onFailure] (const juce::String& why)
+    {
+        if (report)
+            report ("Couldn't read the configuration page: " + why);
     });
 }
 

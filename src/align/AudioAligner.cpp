@@ -5,6 +5,7 @@
 #include "LagSearch.h"
 #include "RenderOutput.h"
 #include "WsolaStretch.h"
+#include "core/CheckedAudioFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -24,13 +25,6 @@ juce::String sizeSummary (const juce::File& recording, int recFrames, const juce
     const auto kb = [] (const juce::File& f) { return juce::String (juce::jmax (f.getSize(), (juce::int64) 0) / 1024); };
     return "rec[" + juce::String (recFrames) + "f/" + kb (recording) + "KB] gen["
            + juce::String (genFrames) + "f/" + kb (generated) + "KB]";
-}
-
-std::unique_ptr<juce::AudioFormatReader> openReader (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    return std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file));
 }
 
 bool fitsInBuffer (long long samples)
@@ -120,7 +114,7 @@ AudioAligner::Result AudioAligner::align (const juce::File& recording, const juc
 bool AudioAligner::trimToRegion (const juce::File& source, double startSec, double endSec,
                                  const juce::File& destination, double leadSec)
 {
-    const auto reader = openReader (source);
+    const auto reader = CheckedAudioFile::open (source);
     if (reader == nullptr)
         return false;
 
@@ -154,7 +148,7 @@ bool AudioAligner::renderAdjusted (const juce::File& source, double startSec, do
                                    double shiftMs, double stretch, const juce::File& destination,
                                    double leadSec)
 {
-    const auto reader = openReader (source);
+    const auto reader = CheckedAudioFile::open (source);
     if (reader == nullptr)
         return false;
 

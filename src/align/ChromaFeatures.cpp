@@ -1,6 +1,7 @@
 #include "ChromaFeatures.h"
 
 #include "StreamingResampler.h"
+#include "core/CheckedAudioFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_dsp/juce_dsp.h>
@@ -22,9 +23,7 @@ constexpr double maxPitchHz = 2000.0;
     holding the file at its own rate in memory. */
 std::optional<std::vector<float>> readAnalysisSignal (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = CheckedAudioFile::open (file);
 
     if (reader == nullptr || reader->sampleRate <= 0.0 || reader->lengthInSamples <= 0
         || reader->lengthInSamples > std::numeric_limits<int>::max())

@@ -4,6 +4,7 @@
 #include "PluginEditor.h"
 
 #include "align/AudioAligner.h"
+#include "core/CheckedAudioSource.h"
 #include "plugin/InstanceFiles.h"
 
 namespace
@@ -12,7 +13,7 @@ namespace
 void showFileIn (ond::WaveformDisplay& view, const juce::File& file)
 {
     if (ond::isUsableFile (file))
-        view.drawnThumb().setSource (new juce::FileInputSource (file));
+        view.drawnThumb().setSource (new ond::CheckedAudioSource (file));
     else
         view.drawnThumb().clear();
 

@@ -96,6 +96,7 @@ OndalureAudioProcessorEditor::~OndalureAudioProcessorEditor()
     processor.onStateRestored = nullptr;
     processor.onBeforeSave = nullptr;
     processor.onAuthChanged = nullptr;
+    processor.onFailure = nullptr;
     saveLiveStateInto (processor.parts[(size_t) processor.currentPartIdx]);
 
     processor.recPlayer.stop();
@@ -291,6 +292,7 @@ void OndalureAudioProcessorEditor::buildOverlays()
     loginOverlay.onSignUp = [this] { openRegisterPage(); };
     loginOverlay.onGlobeClick = [this] { openWebsite(); };
     processor.onAuthChanged = [this] { updateAuthUI(); };
+    processor.onFailure = [this] (const juce::String& text) { setError (text); };
     captchaOverlay.onCancel = [this] { generationFlow.cancelCaptcha(); };
     captchaOverlay.onBrowserOpened = [this] { generationFlow.captchaOpenedInBrowser(); };
 

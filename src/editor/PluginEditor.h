@@ -205,7 +205,7 @@ public:
     // The live state of the current part and the workflows on it (declared after every
     // component they use; destroyed first, then the job scope, which drops their jobs)
     ond::LiveSession live;
-    ond::JobRunner::Scope jobScope { processor.jobRunner };
+    ond::JobRunner::Scope jobScope { processor.jobRunner, [this] (const juce::String& text) { setError (text); } };
     ond::WorkflowContext workflowContext { processor, *this, live, jobScope };
     ond::AlignmentFlow alignmentFlow { workflowContext };
     ond::StemsFlow stemsFlow { workflowContext, alignmentFlow };

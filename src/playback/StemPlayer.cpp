@@ -1,5 +1,7 @@
 #include "StemPlayer.h"
 
+#include "core/CheckedAudioFile.h"
+
 namespace ond
 {
 namespace
@@ -8,10 +10,7 @@ namespace
 constexpr int readAheadSamples = 32768;
 } // namespace
 
-StemPlayer::StemPlayer()
-{
-    formatManager.registerBasicFormats();
-}
+StemPlayer::StemPlayer() = default;
 
 StemPlayer::~StemPlayer()
 {
@@ -21,7 +20,7 @@ StemPlayer::~StemPlayer()
 
 void StemPlayer::loadStem (const juce::String& name, const juce::File& file)
 {
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    auto reader = CheckedAudioFile::open (file);
 
     if (reader == nullptr)
         return;

@@ -61,7 +61,6 @@ public:
     /** Stops the tracks, releases the mixer and detaches every reader. */
     void release();
 
-    juce::AudioFormatManager formatManager;
     std::vector<std::unique_ptr<StemTrack>> tracks;
     juce::MixerAudioSource mixer;
     double sampleRate = 44100.0;

@@ -1,5 +1,6 @@
 #include "WaveformDisplay.h"
 
+#include "core/CheckedAudioSource.h"
 #include "core/Palette.h"
 
 namespace ond
@@ -39,7 +40,7 @@ void WaveformDisplay::setExternalThumb (juce::AudioThumbnail* thumb)
 void WaveformDisplay::showFile (const juce::File& file)
 {
     thumbCache.clear();
-    ownThumb->setSource (new juce::FileInputSource (file));
+    ownThumb->setSource (new CheckedAudioSource (file));
     position = 0.0;
     repaint();
 }

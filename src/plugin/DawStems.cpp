@@ -1,5 +1,7 @@
 #include "DawStems.h"
 
+#include "core/CaughtJob.h"
+#include "core/CheckedAudioFile.h"
 #include "plugin/AlignedStemFiles.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
@@ -11,11 +13,9 @@
 
 namespace ond
 {
-std::optional<juce::AudioBuffer<float>> decodeStemForHost (const juce::File& file, double hostRate)
+std::optional<juce::AudioBuffer<float>> decodeStemForHost (const juce::File& file, double hostRate, juce::String* whyNot)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = CheckedAudioFile::open (file, whyNot);
 
     constexpr auto maxSamples = (juce::int64) std::numeric_limits<int>::max();
 
@@ -108,19 +108,34 @@ void OndalureAudioProcessor::decodeDawStem (int partIndex, const juce::File& req
         dawStemRequests[partIndex] = { requested, startSec, ticket, fileToDecode };
     }
 
-    pool.addJob ([this, flag = alive, partIndex, fileToDecode = std::move (fileToDecode), startSec, ticket]
+    const auto failed = [this, flag = alive] (const juce::String& why)
     {
-        auto audio = ond::decodeStemForHost (fileToDecode(), sampleRate.load());
+        if (flag->load())
+            reportFailure ("Couldn't load the stem for DAW playback: " + why);
+    };
 
-        if (! audio.has_value() || ! flag->load())
+    ond::addCaughtJob (pool, [this, flag = alive, partIndex, fileToDecode = std::move (fileToDecode), startSec, ticket]
+    {
+        juce::String whyNot;
+        auto audio = ond::decodeStemForHost (fileToDecode(), sampleRate.load(), &whyNot);
+
+        if (! flag->load())
             return;
+
+        if (! audio.has_value())
+        {
+            if (whyNot.isNotEmpty())
+                reportFailure (whyNot);
+
+            return;
+        }
 
         const juce::ScopedLock sl (dawStemRequestLock);
         const auto request = dawStemRequests.find (partIndex);
 
         if (request != dawStemRequests.end() && request->second.ticket == ticket) // not cleared, rebuilt or asked again meanwhile
             dawStems.install (partIndex, std::move (*audio), startSec);
-    });
+    }, failed);
 }
 
 void OndalureAudioProcessor::clearDawStem (int partIndex)

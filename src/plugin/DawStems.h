@@ -10,10 +10,12 @@
 namespace ond
 {
 /** Reads a whole stem file, resampled to `hostRate` with Lagrange interpolation when the
-    rates differ by more than 1 Hz. Nothing for an unreadable or empty file. Any thread
-    (the processor runs it on its pool).
+    rates differ by more than 1 Hz. Nothing for an unreadable or empty file; a file that
+    CheckedAudioFile refuses also says why in `whyNot`. Any thread (the processor runs it
+    on its pool).
 */
-std::optional<juce::AudioBuffer<float>> decodeStemForHost (const juce::File& file, double hostRate);
+std::optional<juce::AudioBuffer<float>> decodeStemForHost (const juce::File& file, double hostRate,
+                                                           juce::String* whyNot = nullptr);
 
 /** Adds every slot at its place in the host timeline to `buffer`, whose first sample the
     host plays at `seconds`. A mono stem plays on every channel; no gain. Audio thread:

@@ -1,9 +1,19 @@
 #include "plugin/JobRunner.h"
 
+#include "core/CaughtJob.h"
+
 #include <thread>
 
 namespace ond
 {
+namespace
+{
+juce::String failureText (const juce::String& why)
+{
+    return "Something went wrong (" + why + "), please retry";
+}
+} // namespace
+
 struct JobRunner::Context::State
 {
     JobGuard guard;
@@ -48,7 +58,12 @@ class JobRunner::Worker
 public:
     Worker (std::shared_ptr<std::atomic<bool>> open, JobGuard g, std::function<void()> body)
         : scopeOpen (std::move (open)), guard (std::move (g)),
-          thread ([this, b = std::move (body)] { b(); finished = true; })
+          thread ([this, b = std::move (body)]
+                  {
+                      // A job reports its own failures; a withdrawal that throws has no window left to tell.
+                      runCaught (b);
+                      finished = true;
+                  })
     {
     }
 
@@ -63,7 +78,10 @@ private:
 };
 
 //==============================================================================
-JobRunner::Scope::Scope (JobRunner& r) : runner (r), runnerAlive (r.alive) {}
+JobRunner::Scope::Scope (JobRunner& r, FailureReport report)
+    : runner (r), runnerAlive (r.alive), reportFailure (std::move (report))
+{
+}
 
 JobRunner::Scope::~Scope()
 {
@@ -81,19 +99,13 @@ void JobRunner::Scope::start (const JobTag& tag, Work work, std::function<void()
     state->runnerAlive = runner.alive;
     state->runner = &runner;
 
-    runner.launch (open, state->guard, [state, work = std::move (work), release = std::move (release)]
+    runner.launch (open, state->guard, [state, work = std::move (work), release = std::move (release), report = reportFailure]
     {
         Context context (state);
         Completion completion;
 
-        try
-        {
-            completion = work ? work (context) : Completion {};
-        }
-        catch (...)
-        {
-            // A job that threw has no result; it only releases its flag (the host must not go down).
-        }
+        // A job that throws has no result; the host must not go down with it.
+        const auto failure = runCaught ([&] { completion = work ? work (context) : Completion {}; });
 
         // A window closed during the job: give a paid job back at once, from this thread.
         if (! state->scopeOpen->load() && state->runnerAlive->load())
@@ -103,29 +115,37 @@ void JobRunner::Scope::start (const JobTag& tag, Work work, std::function<void()
                 state->runner->host.cancelJob (token);
         }
 
-        juce::MessageManager::callAsync ([state, completion = std::move (completion), release]
+        juce::MessageManager::callAsync ([state, completion = std::move (completion), release, report, failure]
         {
             if (! state->runnerAlive->load())
                 return;
 
-            if (! state->scopeOpen->load())
+            const auto scopeIsOpen = state->scopeOpen->load();
+            const auto lands = scopeIsOpen && completion && state->runner->matches (state->tag);
+
+            if (! lands)
             {
                 const auto token = state->takePaidToken();
                 if (token.isNotEmpty())
                     state->runner->withdraw (token);
-
-                return;
             }
 
-            if (! completion || ! state->runner->matches (state->tag))
+            if (! scopeIsOpen)
+                return;
+
+            if (! lands)
             {
                 if (release)
                     release();
 
+                if (failure.isNotEmpty() && report)
+                    report (failureText (failure));
+
                 return;
             }
 
-            completion();
+            if (const auto thrown = runCaught (completion); thrown.isNotEmpty() && report)
+                report (failureText (thrown));
         });
     });
 }

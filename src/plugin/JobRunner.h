@@ -31,10 +31,12 @@ struct JobTag
     JobGuard) and a tag; its worker may post intermediate steps and returns its completion.
     Both run on the message thread only while the scope is open, the runner lives and the
     tag still matches; a completion whose tag went stale runs only the job's `release`
-    (which clears its busy flag). Closing the scope cancels its jobs quietly, and a paid job
-    whose result is dropped that way is withdrawn on the account service, so its credits
-    come back. The destructor cancels every job and waits for it: every wait of a job
-    checks its guard in short steps and every request has a time-out, so the wait is
+    (which clears its busy flag). A job whose work throws (out of memory included) runs its
+    `release` and tells the scope's failure report why, as does a completion that throws.
+    Closing the scope cancels its jobs quietly. A paid job whose completion does not run
+    (window closed, stale tag, no completion) is withdrawn on the account service, so its
+    credits come back. The destructor cancels every job and waits for it: every wait of a
+    job checks its guard in short steps and every request has a time-out, so the wait is
     bounded by the longest request time-out.
 */
 class JobRunner
@@ -60,7 +62,8 @@ public:
         void post (std::function<void()> step) const;
 
         /** Names the paid job this work holds on the account service: it is withdrawn when
-            the window closes before the job's completion lands. Empty clears it.
+            the job's completion does not land (see JobRunner). Empty clears it: once the
+            job withdrew it itself, or its result was kept. Any thread.
         */
         void holdPaidJob (const juce::String& jobToken);
 
@@ -74,19 +77,23 @@ public:
     using Completion = std::function<void()>;
     using Work = std::function<Completion (Context&)>;
 
+    /** Shows a job's failure to the user (the window's status line). Message thread. */
+    using FailureReport = std::function<void (const juce::String& text)>;
+
     /** The jobs of one window. Open it in the window and let it close with the window
         (a scope that outlives its runner only marks itself closed). Message thread only.
     */
     class Scope
     {
     public:
-        explicit Scope (JobRunner&);
+        /** `reportFailure` is told, while the scope is open, why a job of it failed. */
+        explicit Scope (JobRunner&, FailureReport reportFailure = {});
         ~Scope();
 
         /** Starts `work` on a thread of its own, tagged `tag`. Its returned completion runs
             on the message thread while this scope is open and `tag` still matches; when the
             tag went stale, or the work returned no completion or threw, `release` runs
-            instead. Nothing runs once the scope is closed.
+            instead (and a throw is reported). Nothing runs once the scope is closed.
         */
         void start (const JobTag& tag, Work work, std::function<void()> release);
 
@@ -95,6 +102,7 @@ public:
     private:
         std::shared_ptr<std::atomic<bool>> open = std::make_shared<std::atomic<bool>> (true);
         std::shared_ptr<std::atomic<bool>> runnerAlive;
+        FailureReport reportFailure;
 
         JUCE_DECLARE_NON_COPYABLE (Scope)
     };

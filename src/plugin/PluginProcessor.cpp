@@ -1,5 +1,6 @@
 #include "plugin/PluginProcessor.h"
 
+#include "core/CheckedAudioSource.h"
 #include "core/UserFolders.h"
 #include "editor/PluginEditor.h"
 #include "plugin/DawStems.h"
@@ -50,6 +51,7 @@ OndalureAudioProcessor::OndalureAudioProcessor (const ond::ServiceAddresses& add
 
     appProperties.setStorageParameters (settingsOptions());
     formatManager.registerBasicFormats();
+    account.onFailure = [this] (const juce::String& error) { reportFailure (error); };
     account.setBaseUrl (addresses.service);
     readSettings();
     account.restoreSession();
@@ -520,7 +522,7 @@ void OndalureAudioProcessor::loadRecordThumbFromFile()
     if (recordingFile != juce::File() && recordingFile.existsAsFile())
     {
         thumbCache.clear();
-        recThumb.setSource (new juce::FileInputSource (recordingFile));
+        recThumb.setSource (new ond::CheckedAudioSource (recordingFile));
     }
 }
 
@@ -586,6 +588,15 @@ void OndalureAudioProcessor::notifyStateChanged()
     {
         if (flag->load() && onStateChanged)
             onStateChanged();
+    });
+}
+
+void OndalureAudioProcessor::reportFailure (const juce::String& text)
+{
+    juce::MessageManager::callAsync ([this, flag = alive, text]
+    {
+        if (flag->load() && onFailure)
+            onFailure (text);
     });
 }
 

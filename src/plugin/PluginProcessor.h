@@ -173,6 +173,11 @@ public:
     /** Runs onStateChanged on the message thread while the processor lives. Any thread. */
     void notifyStateChanged();
 
+    /** Shows `text` as an error on the status line of the open window (onFailure), if any:
+        how background work that failed says so. Any thread.
+    */
+    void reportFailure (const juce::String& text);
+
     /** Tells the host the project has unsaved changes, once until the next save or restore.
         Only acts on the message thread.
     */
@@ -226,6 +231,7 @@ public:
 
     //==============================================================================
     std::function<void()> onAuthChanged, onStateChanged, onStateRestored, onBeforeSave;
+    std::function<void (const juce::String&)> onFailure; ///< set by the open window; message thread
 
     juce::ApplicationProperties appProperties;
 

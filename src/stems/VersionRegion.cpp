@@ -1,6 +1,6 @@
 #include "VersionRegion.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "core/CheckedAudioFile.h"
 
 namespace ond
 {
@@ -35,9 +35,7 @@ bool placesStem (double start, double end, bool fellBack)
 
 double stemLengthSeconds (const juce::File& file)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    const auto reader = CheckedAudioFile::open (file);
 
     if (reader == nullptr || reader->sampleRate <= 0.0)
         return 0.0;

@@ -1,6 +1,6 @@
 #include "VocalProbe.h"
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "core/CheckedAudioFile.h"
 
 namespace ond::VocalProbe
 {
@@ -13,9 +13,7 @@ constexpr juce::int64 kSmallestProbeBytes = 1000;
 
 bool write (const juce::File& recording, const juce::File& probe)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (recording));
+    const auto reader = CheckedAudioFile::open (recording);
 
     if (reader == nullptr || reader->sampleRate <= 0 || reader->lengthInSamples < 1)
         return false;

@@ -108,7 +108,8 @@ struct WorkflowBench
 
     OndalureAudioProcessor processor;
     FakeWorkflowWindow window;
-    std::unique_ptr<ond::JobRunner::Scope> jobs = std::make_unique<ond::JobRunner::Scope> (processor.jobRunner);
+    std::unique_ptr<ond::JobRunner::Scope> jobs = std::make_unique<ond::JobRunner::Scope> (
+        processor.jobRunner, [this] (const juce::String& text) { window.setError (text); });
     ond::WorkflowContext context { processor, window, window.live, *jobs };
 };
 } // namespace ondtest

@@ -374,6 +374,30 @@ TEST_F (StemsFlowTest, MaxStemFailuresReachTheWindow)
     EXPECT_TRUE (live.loadedFromSuno);
 }
 
+TEST_F (StemsFlowTest, AMaxUpgradeTheClosedWindowDroppedIsWithdrawn)
+{
+    separateBothVersions();
+    auto& p = bench.processor;
+    const auto available = [&p]
+    {
+        p.doHeartbeat();
+        ondtest::settle (p, 20000);
+        return p.getAuthInfo().availableCredits;
+    };
+    const auto before = available();
+
+    armSwitch ("stem_suno", "slow", 1, 20);
+    flow.onUpgradeQuality();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return window.statuses.contains ("Separating MAX"); }, 20000));
+    ASSERT_LT (available(), before) << "the authorised upgrade holds its cost";
+
+    bench.jobs.reset(); // the window closes while the server separates
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return p.jobRunner.runningJobs() == 0; }, 30000));
+    EXPECT_EQ (available(), before);
+    EXPECT_FALSE (live.loadedFromSuno);
+}
+
 TEST_F (StemsFlowTest, AnUpgradeThatCouldNeverBePlacedIsRefusedBeforeItIsCharged)
 {
     separateBothVersions();

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <new>
+#include <stdexcept>
+
 namespace
 {
 /** A workflow of the tests: measures a file on a worker and shows its size, or fails the way
@@ -149,16 +152,28 @@ TEST (WorkflowJobs, AStaleResultChangesNothingButItsBusyFlag)
     present.deleteFile();
 }
 
-TEST (WorkflowJobs, AJobThatThrowsOnlyReleasesItsFlag)
+TEST (WorkflowJobs, AJobThatThrowsReleasesItsFlagAndTellsTheStatusLineWhy)
 {
-    Bench b;
-    b.bench.jobs->start (b.bench.processor.jobRunner.tagFor (0),
-                         [] (ond::JobRunner::Context&) -> ond::JobRunner::Completion { throw std::runtime_error ("render"); },
-                         [&b] { b.live.busy.renderInFlight = false; });
-    b.live.busy.renderInFlight = true;
+    const struct { const char* name; std::function<void()> fail; const char* shown; } cases[] = {
+        { "an error", [] { throw std::runtime_error ("render"); }, "render" },
+        { "out of memory", [] { throw std::bad_alloc(); }, "out of memory" },
+        { "anything else", [] { throw 42; }, "unexpected error" },
+    };
 
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! b.live.busy.renderInFlight; }));
-    EXPECT_TRUE (b.window.statuses.isEmpty());
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Bench b;
+        b.bench.jobs->start (b.bench.processor.jobRunner.tagFor (0),
+                             [fail = c.fail] (ond::JobRunner::Context&) -> ond::JobRunner::Completion { fail(); return {}; },
+                             [&b] { b.live.busy.renderInFlight = false; });
+        b.live.busy.renderInFlight = true;
+
+        ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! b.live.busy.renderInFlight; }));
+        EXPECT_TRUE (b.window.statuses.isEmpty());
+        ASSERT_EQ (b.window.errors.size(), 1);
+        EXPECT_TRUE (b.window.errors[0].contains (c.shown)) << b.window.errors[0];
+    }
 }
 
 TEST (WorkflowJobs, AClosedWindowEndsItsJobsWithoutACallback)

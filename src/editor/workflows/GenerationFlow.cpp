@@ -2,6 +2,7 @@
 
 #include "editor/CaptchaOverlay.h"
 #include "playback/WaveformDisplay.h"
+#include "plugin/PaidJobHold.h"
 #include "plugin/PluginProcessor.h"
 #include "stems/GenerationFiles.h"
 #include "stems/StemNames.h"
@@ -66,7 +67,15 @@ public:
         });
     }
 
-    void versionReady (const GenerationJob::Version& v) override { post ([v] (GenerationFlow& f) { f.versionReady (v); }); }
+    void versionReady (const GenerationJob::Version& v) override
+    {
+        // A version the window took is kept: the generation is no longer withdrawn.
+        post ([v, job = context] (GenerationFlow& f) mutable
+        {
+            f.versionReady (v);
+            job.holdPaidJob ({});
+        });
+    }
 
 private:
     void post (std::function<void (GenerationFlow&)> step)
@@ -155,7 +164,8 @@ void GenerationFlow::runVocalProbe (const Inputs& inputs)
                 {
                     job.post ([this] { window.setStatus ("Checking vocals...", true); });
 
-                    const auto outcome = VocalJobs::check (processor, job.guard(), inputs.recording, inputs.probe,
+                    PaidJobHold host (processor, job);
+                    const auto outcome = VocalJobs::check (host, job.guard(), inputs.recording, inputs.probe,
                                                            [&job, ring] (float t) { if (job.active()) ring->store (t); });
                     const auto verdict = VocalJobs::verdictOf (outcome);
                     const auto message = outcome.status.getProperty ("message", "").toString();
@@ -192,7 +202,8 @@ void GenerationFlow::runDevocalThenGenerate (const Inputs& inputs)
                 {
                     job.post ([this] { window.setStatus ("Removing vocals...", true); });
 
-                    const auto outcome = VocalJobs::remove (processor, job.guard(), inputs.recording,
+                    PaidJobHold host (processor, job);
+                    const auto outcome = VocalJobs::remove (host, job.guard(), inputs.recording,
                                                             [&job, ring] (float t) { if (job.active()) ring->store (t); });
 
                     return [this, inputs, outcome]
@@ -234,7 +245,8 @@ void GenerationFlow::runGenerate (const Inputs& inputs, const juce::String& stem
                 [this, request, c = controls] (JobRunner::Context& job) -> JobRunner::Completion
                 {
                     JobEvents events (*this, job);
-                    const auto result = GenerationJob::run (processor, job.guard(), request, *c, events);
+                    PaidJobHold host (processor, job);
+                    const auto result = GenerationJob::run (host, job.guard(), request, *c, events);
 
                     return [this, result]
                     {

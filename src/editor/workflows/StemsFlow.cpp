@@ -1,6 +1,8 @@
 #include "editor/workflows/StemsFlow.h"
 
+#include "core/CheckedAudioSource.h"
 #include "editor/PluginEditor.h"
+#include "plugin/PaidJobHold.h"
 #include "plugin/PluginProcessor.h"
 #include "stems/StemNames.h"
 #include "stems/SunoStemList.h"
@@ -108,7 +110,8 @@ void StemsFlow::playProcessVersion (int slot, bool autoPlay)
     jobs.start (currentTag(),
                 [this, host, request, region, slot, autoPlay] (JobRunner::Context& job) -> JobRunner::Completion
                 {
-                    const auto result = SeparationJob::run (*host, job.guard(), request);
+                    PaidJobHold paid (*host, job);
+                    const auto result = SeparationJob::run (paid, job.guard(), request);
 
                     if (result.end == StemJob::Outcome::End::quiet)
                         return {};
@@ -396,7 +399,8 @@ void StemsFlow::runSunoStem (int slot, SunoStemJob::Request request)
             job.post ([this, message] { window.setStatus (message, true); });
         };
 
-        const auto result = SunoStemJob::run (*host, job.guard(), withStatus);
+        PaidJobHold paid (*host, job);
+        const auto result = SunoStemJob::run (paid, job.guard(), withStatus);
 
         if (result.end == StemJob::Outcome::End::quiet)
             return {};
@@ -453,7 +457,7 @@ void StemsFlow::showSunoStem (int slot, const juce::String& stem, const juce::Fi
     {
         auto& view = window.generatedView();
         view.thumbCache.clear();
-        view.ownThumb->setSource (new juce::FileInputSource (file));
+        view.ownThumb->setSource (new CheckedAudioSource (file));
         view.position = 0.0;
         live.bottomFile = file.getFullPathName();
         live.genSource = 3;
