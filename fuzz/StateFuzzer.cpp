@@ -30,7 +30,10 @@ OndalureAudioProcessor& processor()
     if (fuzzed == nullptr)
     {
         juce::initialiseJuce_GUI();
-        fuzzed = new OndalureAudioProcessor();
+        // Its requests go to a loopback port where nothing listens, never to a service that
+        // may run on the built-in address.
+        const juce::String nowhere ("http://127.0.0.1:1");
+        fuzzed = new OndalureAudioProcessor ({ nowhere, juce::URL (nowhere + "/") });
 
         // A handler registered at exit runs before the destructors of the statics made
         // before it; JUCE makes its list of DeletedAtShutdown objects with the first one.
