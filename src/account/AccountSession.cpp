@@ -27,6 +27,8 @@ AccountSession::AccountSession (juce::ThreadPool& workers, juce::ApplicationProp
                                 std::shared_ptr<std::atomic<bool>> aliveFlag, std::function<void()> changed)
     : pool (workers), settings (userSettings), alive (std::move (aliveFlag)), onChange (std::move (changed))
 {
+    // An owner going away abandons the request under way: its pool waits for every job.
+    authClient.stillWanted = [flag = alive] { return flag->load(); };
 }
 
 void AccountSession::setSessionToken (const juce::String& token)

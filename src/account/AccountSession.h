@@ -14,7 +14,8 @@ namespace ond
 /** The signed-in account: sign-in, sign-out, the heartbeat and the published account.
 
     Network work runs as jobs on the owner's pool; each job stops touching this object
-    once `alive` is cleared, and the owner waits for the pool before destroying it.
+    once `alive` is cleared, which also abandons the request under way, and the owner
+    waits for the pool before destroying it.
     `onChange` runs on the message thread after every publication.
 */
 class AccountSession

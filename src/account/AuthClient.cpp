@@ -42,17 +42,23 @@ bool AuthClient::postJson (const juce::String& path, const juce::var& body, int&
     const auto url = juce::URL (baseUrl + path).withPOSTData (juce::MemoryBlock (json.toRawUTF8(), json.getNumBytesAsUTF8()));
 
     int received = 0;
-    const auto stream = url.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                                                   .withExtraHeaders ("Content-Type: application/json\r\nAccept: application/json")
-                                                   .withConnectionTimeoutMs (timeoutMs)
-                                                   .withNumRedirectsToFollow (5)
-                                                   .withStatusCode (&received));
+    WatchedRequest request (url, juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
+                                     .withExtraHeaders ("Content-Type: application/json\r\nAccept: application/json")
+                                     .withConnectionTimeoutMs (timeoutMs)
+                                     .withNumRedirectsToFollow (5)
+                                     .withStatusCode (&received),
+                            deadlineMs, stillWanted);
 
-    if (stream == nullptr)
+    if (request.body() == nullptr)
         return false;
 
     juce::String text;
-    const auto complete = readTextBounded (*stream, text);
+    const auto complete = readTextBounded (request, text);
+
+    // An answer cut off by the deadline or by an owner who gave up is no answer.
+    if (! complete && ! request.live())
+        return false;
+
     status = received;
 
     if (complete)

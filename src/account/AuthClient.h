@@ -1,6 +1,10 @@
 #pragma once
 
+#include "account/RequestDeadlines.h"
+
 #include <juce_core/juce_core.h>
+
+#include <functional>
 
 namespace ond
 {
@@ -48,9 +52,10 @@ public:
     /** Sets the base URL with every trailing "/" removed, so paths append cleanly. */
     void setBaseUrl (const juce::String& url);
 
-    /** Posts `body` as JSON to baseUrl + path. Returns false when no answer arrived; then
-        `status` is 0 and `answer` void. Otherwise `status` is the HTTP status and `answer`
-        the parsed JSON (void when the text is not JSON or larger than kMaxAnswerBytes).
+    /** Posts `body` as JSON to baseUrl + path. Returns false when no whole answer arrived
+        (no connection, or one cut off by `deadlineMs` or by `stillWanted`); then `status`
+        is 0 and `answer` void. Otherwise `status` is the HTTP status and `answer` the
+        parsed JSON (void when the text is not JSON or larger than kMaxAnswerBytes).
     */
     bool postJson (const juce::String& path, const juce::var& body, int& status, juce::var& answer) const;
 
@@ -74,5 +79,12 @@ public:
     juce::String baseUrl { ONDALURE_SERVICE_URL };
     juce::String sessionToken;
     int timeoutMs = 30000;   ///< connection and stall time-out of one request
+    int deadlineMs = RequestDeadline::answerMs; ///< the longest one request may take in all
+
+    /** Checked throughout every request: once it returns false, the request under way is
+        abandoned as if no answer had come. Called on the request's watch thread too; must
+        not block. Empty means always wanted.
+    */
+    std::function<bool()> stillWanted;
 };
 } // namespace ond

@@ -2,7 +2,10 @@
 
 namespace ond
 {
-bool readBytesBounded (juce::InputStream& in, juce::MemoryBlock& data, juce::int64 maxBytes)
+namespace
+{
+/** Reads until the end, the cap or `live` returns false (checked after every chunk). */
+bool readChunks (juce::InputStream& in, juce::MemoryBlock& data, juce::int64 maxBytes, const std::function<bool()>& live)
 {
     data.reset();
     juce::MemoryOutputStream out;
@@ -11,6 +14,10 @@ bool readBytesBounded (juce::InputStream& in, juce::MemoryBlock& data, juce::int
     for (;;)
     {
         const auto n = in.read (block, (int) sizeof (block));
+
+        // An abandoned request ends its reads early: that is no answer, not a short one.
+        if (live != nullptr && ! live())
+            return false;
 
         if (n <= 0)
             break;
@@ -31,15 +38,34 @@ bool readBytesBounded (juce::InputStream& in, juce::MemoryBlock& data, juce::int
     return true;
 }
 
+bool asText (bool read, const juce::MemoryBlock& data, juce::String& text)
+{
+    text = read ? data.toString() : juce::String();
+    return read;
+}
+} // namespace
+
+bool readBytesBounded (juce::InputStream& in, juce::MemoryBlock& data, juce::int64 maxBytes)
+{
+    return readChunks (in, data, maxBytes, {});
+}
+
 bool readTextBounded (juce::InputStream& in, juce::String& text, juce::int64 maxBytes)
 {
-    text.clear();
     juce::MemoryBlock data;
+    return asText (readBytesBounded (in, data, maxBytes), data, text);
+}
 
-    if (! readBytesBounded (in, data, maxBytes))
-        return false;
+bool readBytesBounded (WatchedRequest& request, juce::MemoryBlock& data, juce::int64 maxBytes)
+{
+    data.reset();
+    auto* body = request.body();
+    return body != nullptr && readChunks (*body, data, maxBytes, [&request] { return request.live(); });
+}
 
-    text = data.toString();
-    return true;
+bool readTextBounded (WatchedRequest& request, juce::String& text, juce::int64 maxBytes)
+{
+    juce::MemoryBlock data;
+    return asText (readBytesBounded (request, data, maxBytes), data, text);
 }
 } // namespace ond

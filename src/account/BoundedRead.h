@@ -1,5 +1,7 @@
 #pragma once
 
+#include "account/WatchedRequest.h"
+
 #include <juce_core/juce_core.h>
 
 namespace ond
@@ -18,4 +20,12 @@ bool readBytesBounded (juce::InputStream& in, juce::MemoryBlock& data, juce::int
     or endless answer fails instead of filling the memory. Blocking; any thread.
 */
 bool readTextBounded (juce::InputStream& in, juce::String& text, juce::int64 maxBytes = kMaxAnswerBytes);
+
+/** Reads the body of `request` like the stream versions above, and fails as well when the
+    request stops being live (its deadline passed or its owner gave up) before the answer's
+    end, or when no answer came. Checked between chunks; a blocked read is woken by the
+    request's watch. Blocking; the thread that made the request.
+*/
+bool readBytesBounded (WatchedRequest& request, juce::MemoryBlock& data, juce::int64 maxBytes = kMaxAnswerBytes);
+bool readTextBounded (WatchedRequest& request, juce::String& text, juce::int64 maxBytes = kMaxAnswerBytes);
 } // namespace ond

@@ -3,6 +3,7 @@
 #include "account/AsyncCall.h"
 #include "account/BoundedRead.h"
 #include "account/RemoteConfig.h"
+#include "account/RequestDeadlines.h"
 #include "core/CaughtJob.h"
 
 namespace ond
@@ -18,14 +19,13 @@ void RemoteConfigFetcher::fetch (const juce::URL& page)
 {
     addCaughtJob (pool, [this, flag = alive, page]
     {
-        const auto stream = page.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                        .withConnectionTimeoutMs (8000)
-                                                        .withNumRedirectsToFollow (5));
-        if (stream == nullptr || ! flag->load())
-            return;
+        WatchedRequest request (page, juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                          .withConnectionTimeoutMs (8000)
+                                          .withNumRedirectsToFollow (5),
+                                RequestDeadline::pageMs, [flag] { return flag->load(); });
 
         juce::String text;
-        if (! readTextBounded (*stream, text) || ! flag->load() || text.isEmpty())
+        if (! readTextBounded (request, text) || ! flag->load() || text.isEmpty())
             return;
 
         // A link may name only the configuration page's own host or the built-in service's:

@@ -1,6 +1,7 @@
 #include "editor/AboutOverlay.h"
 
 #include "account/BoundedRead.h"
+#include "account/RequestDeadlines.h"
 #include "core/Palette.h"
 
 namespace
@@ -40,14 +41,14 @@ void AboutOverlay::loadAboutImage (const juce::String& url)
     {
         juce::Image image;
 
-        if (const auto stream = juce::URL (url).createInputStream (
-                juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress).withConnectionTimeoutMs (8000)))
-        {
-            // Capped like every other answer: a huge or endless one leaves the place empty.
-            juce::MemoryBlock data;
-            if (ond::readBytesBounded (*stream, data))
-                image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
-        }
+        ond::WatchedRequest request (juce::URL (url),
+                                     juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress).withConnectionTimeoutMs (8000),
+                                     ond::RequestDeadline::pageMs);
+
+        // Capped like every other answer: a huge, endless or endlessly slow one leaves the place empty.
+        juce::MemoryBlock data;
+        if (ond::readBytesBounded (request, data))
+            image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
 
         juce::MessageManager::callAsync ([overlay = std::move (overlay), image]
         {

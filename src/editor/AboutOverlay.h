@@ -17,7 +17,7 @@ public:
 
     /** Shows the picture from `url` (a PNG or JPEG on the website): at once when it was
         loaded before, else after a background download (8 s connection time-out, at most
-        1 MiB). A failed or larger download leaves the place empty.
+        1 MiB, within the page deadline). A failed or larger download leaves the place empty.
     */
     void loadAboutImage (const juce::String& url);
 

@@ -1,5 +1,7 @@
 #include "editor/LoginOverlay.h"
 
+#include "account/RequestDeadlines.h"
+#include "account/WatchedRequest.h"
 #include "core/Palette.h"
 #include "editor/NetGlobe.h"
 
@@ -98,11 +100,12 @@ void LoginOverlay::probeNetwork (const juce::String& websiteUrl)
 
     juce::Thread::launch ([url = websiteUrl, overlay = SafePointer<LoginOverlay> (this)]() mutable
     {
-        const auto stream = juce::URL (url).createInputStream (
-            juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                .withConnectionTimeoutMs (4000)
-                .withNumRedirectsToFollow (5));
-        const auto reachable = stream != nullptr;
+        const ond::WatchedRequest probe (juce::URL (url),
+                                         juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                             .withConnectionTimeoutMs (4000)
+                                             .withNumRedirectsToFollow (5),
+                                         ond::RequestDeadline::answerMs);
+        const auto reachable = probe.answered();
 
         juce::MessageManager::callAsync ([overlay = std::move (overlay), reachable]
         {

@@ -36,8 +36,9 @@ struct JobTag
     Closing the scope cancels its jobs quietly. A paid job whose completion does not run
     (window closed, stale tag, no completion) is withdrawn on the account service, so its
     credits come back. The destructor cancels every job and waits for it: every wait of a
-    job checks its guard in short steps and every request has a time-out, so the wait is
-    bounded by the longest request time-out.
+    job checks its guard in short steps and every request of a job is aborted once its guard
+    is cancelled (or the processor's account flag cleared), so the wait is short whatever a
+    server does.
 */
 class JobRunner
 {

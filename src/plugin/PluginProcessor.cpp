@@ -62,9 +62,9 @@ OndalureAudioProcessor::~OndalureAudioProcessor()
 {
     alive->store (false);
     // The windows' jobs use this object as their host until they end: every wait checks
-    // its guard and every request has a time-out.
+    // its guard, and every request is aborted once its guard is cancelled or `alive` cleared.
     jobRunner.shutdown();
-    // Account jobs use this object until their request ends (bounded by its time-out);
+    // Account jobs use this object until their request ends, which `alive` cleared aborts;
     // a forced stop would kill a thread that holds authLock.
     pool.removeAllJobs (true, -1);
     stopTimer();

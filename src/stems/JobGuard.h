@@ -17,7 +17,9 @@ public:
     /** True until cancel() is called on any copy. */
     bool active() const noexcept { return flag->load(); }
 
-    /** Ends every job holding a copy at its next check (within one 100 ms step). */
+    /** Ends every job holding a copy at its next check (within one 100 ms step); a request
+        under way is aborted by its watch.
+    */
     void cancel() noexcept { flag->store (false); }
 
 private:

@@ -1,6 +1,7 @@
 #include "StemJob.h"
 
 #include "account/BoundedRead.h"
+#include "account/RequestDeadlines.h"
 #include "stems/StemServer.h"
 
 namespace ond
@@ -23,10 +24,10 @@ bool sleepGuarded (const JobGuard& guard, Clock& clock, int ms)
     return guard.active();
 }
 
-juce::var readJson (juce::InputStream& in)
+juce::var readJson (WatchedRequest& request)
 {
     juce::String text;
-    return readTextBounded (in, text) ? juce::JSON::parse (text) : juce::var();
+    return readTextBounded (request, text) ? juce::JSON::parse (text) : juce::var();
 }
 
 juce::String textOr (const juce::var& object, const char* key, const juce::String& fallback)
@@ -71,11 +72,11 @@ StemJob::Outcome StemJob::run (StemJobHost& host, const JobGuard& guard, const S
     if (plan.submitPath.isNotEmpty())
     {
         const auto url = form (juce::URL (endpoint + plan.submitPath), outcome.auth);
-        const auto stream = openWithRetry (guard, host, url,
-                                           juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                                               .withConnectionTimeoutMs (plan.submitTimeoutMs)
-                                               .withNumRedirectsToFollow (5));
-        if (stream == nullptr)
+        const auto submission = openWithRetry (guard, host, url,
+                                               juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
+                                                   .withConnectionTimeoutMs (plan.submitTimeoutMs)
+                                                   .withNumRedirectsToFollow (5));
+        if (submission == nullptr)
         {
             if (! guard.active())
                 return abandon();
@@ -84,8 +85,12 @@ StemJob::Outcome StemJob::run (StemJobHost& host, const JobGuard& guard, const S
             return fail (plan.unreachableText);
         }
 
-        const auto answer = readJson (*stream);
+        const auto answer = readJson (*submission);
         outcome.jobId = answer.getProperty ("job_id", "").toString();
+
+        // The window closed while the answer came: no job id, nothing to leave to the server.
+        if (outcome.jobId.isEmpty() && ! guard.active())
+            return abandon();
 
         if (outcome.jobId.isEmpty())
         {
@@ -113,11 +118,14 @@ StemJob::Outcome StemJob::run (StemJobHost& host, const JobGuard& guard, const S
             return fail ("cancelled");
         }
 
-        if (const auto stream = statusUrl.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                                  .withConnectionTimeoutMs (kStatusTimeoutMs)
-                                                                  .withNumRedirectsToFollow (5)))
+        WatchedRequest request (statusUrl, juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                               .withConnectionTimeoutMs (kStatusTimeoutMs)
+                                               .withNumRedirectsToFollow (5),
+                                RequestDeadline::answerMs, [guard] { return guard.active(); });
+
+        if (request.answered())
         {
-            outcome.status = readJson (*stream);
+            outcome.status = readJson (request);
             const auto stop = onStatus != nullptr && onStatus (outcome.status);
             finished = stop || isFinalState (outcome.status);
         }

@@ -33,7 +33,8 @@ struct StemJobPlan
 /** The common shape of a stem-server job: authorise, probe, submit, poll.
 
     Runs on the job's own worker thread. Every wait is split into 100 ms steps that check
-    the guard, so a closed window ends the job within one step: the outcome is then
+    the guard, and every request to the stem server is abandoned once the guard is
+    cancelled, so a closed window ends the job within one step: the outcome is then
     `quiet`, and the caller posts nothing. A job the window left before it was submitted
     is cancelled on the account service; one that was submitted is left to the server.
 */

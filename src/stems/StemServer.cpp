@@ -1,5 +1,7 @@
 #include "StemServer.h"
 
+#include "account/RequestDeadlines.h"
+
 namespace ond
 {
 namespace
@@ -28,8 +30,9 @@ bool waitSteps (const JobGuard& guard, Clock& clock, int steps)
 
 enum class Copy { complete, incomplete, tooLarge };
 
-Copy copyToFile (juce::InputStream& in, const juce::File& file, juce::int64 maxBytes)
+Copy copyToFile (WatchedRequest& request, const juce::File& file, juce::int64 maxBytes)
 {
+    auto& in = *request.body();
     const auto expected = in.getTotalLength();
 
     if (expected > maxBytes)
@@ -52,6 +55,10 @@ Copy copyToFile (juce::InputStream& in, const juce::File& file, juce::int64 maxB
         {
             const auto n = in.read (block, (int) sizeof (block));
 
+            // A closed window or a passed deadline aborts the transfer: what came is no stem.
+            if (! request.live())
+                return Copy::incomplete;
+
             if (n <= 0)
                 break;
 
@@ -73,6 +80,20 @@ Copy copyToFile (juce::InputStream& in, const juce::File& file, juce::int64 maxB
     const auto complete = expected > 0 ? written == expected : written > 0;
     return complete ? Copy::complete : Copy::incomplete;
 }
+/** One download attempt of `url` into `file`; its request ends with it, before any wait. */
+Copy downloadOnce (const JobGuard& guard, const juce::URL& url, const juce::URL::InputStreamOptions& options,
+                   const juce::File& file, juce::int64 maxBytes)
+{
+    int status = 0;
+    WatchedRequest request (url, juce::URL::InputStreamOptions (options).withStatusCode (&status),
+                            RequestDeadline::stemDownloadMs, [guard] { return guard.active(); });
+
+    // No answer, or an error page, is not a stem: either counts as a failed attempt.
+    if (! request.answered() || status >= 400)
+        return Copy::incomplete;
+
+    return copyToFile (request, file, maxBytes);
+}
 } // namespace
 
 bool stemServerReachable (const JobGuard& guard, const juce::String& endpoint, Clock& clock)
@@ -82,11 +103,12 @@ bool stemServerReachable (const JobGuard& guard, const juce::String& endpoint, C
         if (! guard.active())
             return false;
 
-        const auto stream = juce::URL (endpoint + "/health")
-                                .createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                                        .withConnectionTimeoutMs (kHealthTimeoutMs)
-                                                        .withNumRedirectsToFollow (5));
-        if (stream != nullptr)
+        const WatchedRequest probe (juce::URL (endpoint + "/health"),
+                                    juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                        .withConnectionTimeoutMs (kHealthTimeoutMs)
+                                        .withNumRedirectsToFollow (5),
+                                    RequestDeadline::answerMs, [guard] { return guard.active(); });
+        if (probe.answered())
             return true;
 
         waitSteps (guard, clock, 10);
@@ -95,19 +117,24 @@ bool stemServerReachable (const JobGuard& guard, const juce::String& endpoint, C
     return false;
 }
 
-std::unique_ptr<juce::InputStream> openWithRetry (const JobGuard& guard, StemJobHost& host,
-                                                  const juce::URL& url, const juce::URL::InputStreamOptions& options)
+std::unique_ptr<WatchedRequest> openWithRetry (const JobGuard& guard, StemJobHost& host,
+                                               const juce::URL& url, const juce::URL::InputStreamOptions& options)
 {
     auto& clock = host.jobClock();
     const auto deadline = clock.nowMs() + kRetryForMs;
 
     while (guard.active())
     {
-        if (auto stream = url.createInputStream (options))
+        if (auto request = std::make_unique<WatchedRequest> (url, options, RequestDeadline::submissionMs,
+                                                             [guard] { return guard.active(); });
+            request->answered())
         {
             host.setServiceReachable (true);
-            return stream;
+            return request;
         }
+
+        if (! guard.active())
+            return nullptr;
 
         host.setServiceReachable (false);
 
@@ -158,30 +185,28 @@ juce::File downloadStemAutoExt (const JobGuard& guard, StemJobHost& host, const 
 
     while (guard.active())
     {
-        int status = 0;
+        const auto copied = downloadOnce (guard, url, options, temp, maxBytes);
 
-        if (const auto stream = url.createInputStream (juce::URL::InputStreamOptions (options).withStatusCode (&status)))
+        if (copied == Copy::complete)
         {
-            // An error page is not a stem: it counts as a failed attempt.
-            const auto copied = status >= 400 ? Copy::incomplete : copyToFile (*stream, temp, maxBytes);
+            host.setServiceReachable (true);
+            const auto final = target.withFileExtension (stemExtensionFor (temp));
 
-            if (copied == Copy::complete)
-            {
-                host.setServiceReachable (true);
-                const auto final = target.withFileExtension (stemExtensionFor (temp));
+            if (final.getFullPathName().equalsIgnoreCase (temp.getFullPathName()))
+                return temp;
 
-                if (final.getFullPathName().equalsIgnoreCase (temp.getFullPathName()))
-                    return temp;
-
-                final.deleteFile();
-                return temp.moveFileTo (final) ? final : temp;
-            }
-
-            temp.deleteFile();
-
-            if (copied == Copy::tooLarge)
-                return {};
+            final.deleteFile();
+            return temp.moveFileTo (final) ? final : temp;
         }
+
+        temp.deleteFile();
+
+        if (copied == Copy::tooLarge)
+            return {};
+
+        // A download the window abandoned says nothing of the server.
+        if (! guard.active())
+            return {};
 
         host.setServiceReachable (false);
 

@@ -179,3 +179,36 @@ TEST (AuthClientPostJson, AnAnswerBeyondTheBoundIsNotParsed)
     EXPECT_EQ (error, "session invalid");
     EXPECT_EQ (client.sessionToken, "tok");
 }
+
+TEST (AuthClientPostJson, AnAnswerCutOffByTheDeadlineOrTheOwnerIsNoAnswer)
+{
+    // The answer drips forever, faster than curl's low-speed limit: only the deadline or the
+    // owner giving up ends the request.
+    const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
+    const struct { const char* name; int deadlineMs; int wantedForMs; } cases[] = {
+        { "deadline", 300, 600000 },
+        { "owner gives up", 600000, 300 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ScriptedPeer peer;
+        peer.drip ("/api/auth/heartbeat");
+        const ondtest::DripCutoff cutoff (peer, 10000);
+
+        AuthClient client;
+        client.setBaseUrl (peer.url());
+        client.deadlineMs = c.deadlineMs;
+        const auto start = now();
+        client.stillWanted = [&] { return now() - start < c.wantedForMs; };
+
+        int status = -1;
+        juce::var answer { "untouched" };
+        EXPECT_FALSE (client.postJson ("/api/auth/heartbeat", {}, status, answer));
+        EXPECT_LT (now() - start, 5000.0) << "ended long before the drip was cut off";
+        EXPECT_EQ (status, 0);
+        EXPECT_TRUE (answer.isVoid());
+        EXPECT_EQ (peer.hits ("/api/auth/heartbeat"), 1);
+    }
+}

@@ -27,6 +27,7 @@ ScriptedPeer::ScriptedPeer (int port)
 
 ScriptedPeer::~ScriptedPeer()
 {
+    stopDripping(); // the server waits for every answer under way
     server.stop();
     thread.join();
 }
@@ -46,6 +47,41 @@ void ScriptedPeer::reply (const std::string& path, int status, const std::string
         if (! body.empty())
             res.set_content (body, contentType.c_str());
     });
+}
+
+void ScriptedPeer::drip (const std::string& path, size_t bytesPerTick)
+{
+    on (path, [this, bytesPerTick] (const httplib::Request&, httplib::Response& res)
+    {
+        res.status = 200;
+        res.set_chunked_content_provider ("application/octet-stream", [this, bytesPerTick] (size_t, httplib::DataSink& sink)
+        {
+            if (! dripTick())
+            {
+                sink.done();
+                return true;
+            }
+
+            const std::string bytes (bytesPerTick, 'x');
+            return sink.write (bytes.data(), bytes.size()); // false once the client went away
+        });
+    });
+}
+
+void ScriptedPeer::stopDripping()
+{
+    {
+        const std::lock_guard<std::mutex> guard (dripLock);
+        dripsStopped = true;
+    }
+
+    dripWake.notify_all();
+}
+
+bool ScriptedPeer::dripTick()
+{
+    std::unique_lock<std::mutex> guard (dripLock);
+    return ! dripWake.wait_for (guard, std::chrono::milliseconds (100), [this] { return dripsStopped; });
 }
 
 juce::String ScriptedPeer::url() const
@@ -96,6 +132,29 @@ void ScriptedPeer::handle (const httplib::Request& req, httplib::Response& res)
         handler (req, res);
     else
         res.status = 404;
+}
+
+//==============================================================================
+DripCutoff::DripCutoff (ScriptedPeer& peer, int ms)
+    : thread ([this, &peer, ms]
+      {
+          std::unique_lock<std::mutex> guard (lock);
+
+          if (! wake.wait_for (guard, std::chrono::milliseconds (ms), [this] { return over; }))
+              peer.stopDripping();
+      })
+{
+}
+
+DripCutoff::~DripCutoff()
+{
+    {
+        const std::lock_guard<std::mutex> guard (lock);
+        over = true;
+    }
+
+    wake.notify_all();
+    thread.join();
 }
 
 //==============================================================================

@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <condition_variable>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -31,6 +32,16 @@ public:
     void reply (const std::string& path, int status, const std::string& body,
                 const std::string& contentType = "application/json");
 
+    /** Answers `path` with status 200, then a body of unknown length that never ends:
+        `bytesPerTick` bytes every 100 ms until stopDripping() or the peer's end. The default
+        rate (320 bytes a second) stays above curl's low-speed limit, so only a deadline or
+        an abort ends the request.
+    */
+    void drip (const std::string& path, size_t bytesPerTick = 32);
+
+    /** Ends every drip: each dripping answer ends normally at its next tick. Any thread. */
+    void stopDripping();
+
     /** "http://127.0.0.1:<port>" */
     juce::String url() const;
     int port() const { return boundPort; }
@@ -47,6 +58,9 @@ public:
 private:
     void handle (const httplib::Request&, httplib::Response&);
 
+    /** Waits one tick of a drip; false once the drips were stopped. */
+    bool dripTick();
+
     httplib::Server server;
     int boundPort = 0;
     std::thread thread;
@@ -54,6 +68,26 @@ private:
     std::map<std::string, Handler> handlers;
     std::map<std::string, int> counts;
     std::map<std::string, httplib::Request> lastRequests;
+
+    std::mutex dripLock;
+    std::condition_variable dripWake;
+    bool dripsStopped = false;
+};
+
+/** Ends a peer's drips after `ms` unless destroyed first: a call that would wait for a
+    dripping answer forever is released, so the test fails instead of hanging.
+*/
+class DripCutoff
+{
+public:
+    DripCutoff (ScriptedPeer& peer, int ms);
+    ~DripCutoff();
+
+private:
+    std::mutex lock;
+    std::condition_variable wake;
+    bool over = false;
+    std::thread thread;
 };
 
 /** A peer that accepts connections on 127.0.0.1 and never answers. */

@@ -5,6 +5,8 @@
 #include "ScriptedPeer.h"
 #include "TestEnvironment.h"
 #include "account/AccountTestSupport.h"
+#include "stems/StemJob.h"
+#include "stems/StemServer.h"
 
 #include <gtest/gtest.h>
 
@@ -231,4 +233,65 @@ TEST (WorkflowJobs, AProcessorGoingAwayWaitsForAJobInARequestAndDropsItsCompleti
     pump();
     EXPECT_FALSE (called->load());
     window.reset(); // a scope that outlived its runner only marks itself closed
+}
+
+TEST (WorkflowJobs, RequestsToADrippingServerEndWhenTheirWindowOrProcessorGoesAway)
+{
+    // Every answer drips forever, faster than curl's low-speed limit: only an abort ends it.
+    enum class Request { stemDownload, accountHeartbeat };
+    enum class Away { window, processor };
+    const struct { const char* name; Request request; Away away; const char* path; } cases[] = {
+        { "the window closes during a stem download", Request::stemDownload, Away::window, "/download/job/slow" },
+        { "the processor goes away during a stem download", Request::stemDownload, Away::processor, "/download/job/slow" },
+        { "the processor goes away during a heartbeat", Request::accountHeartbeat, Away::processor, "/api/auth/heartbeat" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ondtest::ScriptedPeer server;
+        server.drip (c.path);
+        const ondtest::DripCutoff cutoff (server, 10000);
+
+        auto processor = std::make_unique<OndalureAudioProcessor> (ondtest::offlineAddresses());
+        ondtest::useAccountService (*processor, server.url());
+        {
+            const juce::ScopedLock sl (processor->account.authLock);
+            processor->account.authClient.sessionToken = "tok-session";
+            processor->hasSession = true;
+        }
+
+        auto window = std::make_unique<ond::JobRunner::Scope> (processor->jobRunner);
+        const auto target = juce::File::createTempFile ("stem");
+
+        if (c.request == Request::stemDownload)
+            window->start (processor->jobRunner.tagFor (0),
+                           [p = processor.get(), url = server.url() + c.path, target] (ond::JobRunner::Context& job) -> ond::JobRunner::Completion
+                           {
+                               ond::downloadStemAutoExt (job.guard(), *p, juce::URL (url), ond::StemJob::downloadOptions(), target);
+                               return {};
+                           },
+                           {});
+        else
+            processor->doHeartbeat();
+
+        ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return server.hits (c.path) > 0; }));
+        juce::Thread::sleep (300); // a few drips into the answer
+
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        const auto elapsed = [start] { return juce::Time::getMillisecondCounterHiRes() - start; };
+
+        if (c.away == Away::window)
+        {
+            window.reset();
+            EXPECT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor->jobRunner.runningJobs() == 0; }, 1000))
+                << "the job ended without waiting for the server";
+        }
+
+        processor.reset();
+        EXPECT_LT (elapsed(), 1000.0) << "the processor did not wait for the server";
+        EXPECT_FALSE (target.withFileExtension ("part").exists());
+        window.reset();
+        target.deleteFile();
+    }
 }

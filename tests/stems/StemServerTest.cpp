@@ -3,8 +3,11 @@
 
 #include "FakeJobHost.h"
 #include "ScriptedPeer.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <thread>
 
 using ondtest::ScriptedPeer;
 
@@ -174,6 +177,30 @@ TEST_F (DownloadStem, GivesUpAfterThirtyMinutesOrWhenTheWindowCloses)
     EXPECT_EQ (clock.sleeps.load(), 40);
 }
 
+TEST_F (DownloadStem, AClosedWindowStopsADownloadFromADrippingServerAtOnce)
+{
+    // The stem drips forever, faster than curl's low-speed limit.
+    ScriptedPeer server;
+    server.drip ("/download/job/slow");
+    const ondtest::DripCutoff cutoff (server, 10000);
+    const auto target = folder.getChildFile ("slow");
+
+    juce::File file { "/not/returned" };
+    std::thread job ([&] { file = download (server.url() + "/download/job/slow", target); });
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return server.hits ("/download/job/slow") > 0; }));
+    juce::Thread::sleep (300); // a few drips into the copy
+
+    const auto cancelled = juce::Time::getMillisecondCounterHiRes();
+    guard.cancel();
+    job.join();
+
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - cancelled, 1000.0) << "the download did not wait for the server";
+    EXPECT_EQ (file, juce::File()) << file.getFullPathName();
+    EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false).size(), 0) << "nothing of the stem is left";
+    EXPECT_EQ (server.hits ("/download/job/slow"), 1);
+}
+
 TEST_F (OpenWithRetry, RetriesUntilTheServerAnswers)
 {
     const auto url = ondtest::closedPortUrl();
@@ -189,13 +216,13 @@ TEST_F (OpenWithRetry, RetriesUntilTheServerAnswers)
         }
     };
 
-    auto stream = ond::openWithRetry (guard, p, juce::URL (url + "/generate").withParameter ("job_token", "t"), options);
-    ASSERT_NE (stream, nullptr);
-    EXPECT_EQ (stream->readEntireStreamAsString(), R"({"job_id": "j1"})");
+    auto request = ond::openWithRetry (guard, p, juce::URL (url + "/generate").withParameter ("job_token", "t"), options);
+    ASSERT_NE (request, nullptr);
+    EXPECT_EQ (request->body()->readEntireStreamAsString(), R"({"job_id": "j1"})");
     EXPECT_EQ (clock.sleeps.load(), 60);
     EXPECT_TRUE (p.authConfirmed.load());
 
-    stream.reset();
+    request.reset();
     server.reset();
     clock.sleeps = 0;
     const auto start = clock.nowMs();
