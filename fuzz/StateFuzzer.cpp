@@ -1,6 +1,8 @@
 // Feeds arbitrary bytes to setStateInformation, as a host restoring a damaged or hostile
-// project would. Run it under a (virtual) X display, with a seed corpus:
-//   xvfb-run -a ./ondalure_fuzz_state -max_total_time=300 corpus-dir ../fuzz/corpus/state
+// project would. Run it under a (virtual) X display, with a seed corpus and the suppression
+// of OpenSSL's own lasting allocations, from the build folder:
+//   LSAN_OPTIONS=suppressions=../fuzz/lsan.supp xvfb-run -a fuzz/ondalure_fuzz_state \
+//       -max_total_time=300 -dict=../fuzz/state.dict corpus-dir ../fuzz/corpus/state
 
 #include "core/UserFolders.h"
 #include "plugin/PluginProcessor.h"

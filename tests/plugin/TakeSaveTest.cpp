@@ -98,6 +98,23 @@ void expectTakeSaved (const ondtest::StateBlob& blob, const juce::File& take, do
     EXPECT_EQ (entry->data, bytesOf (take));
 }
 
+/** A project saved by an instance that recorded `blocks` blocks from `startSec` and is gone since. */
+struct SavedProject
+{
+    SavedProject (int blocks, double startSec)
+    {
+        Instance a;
+        a.recordTake (blocks, startSec);
+        state = a.save();
+        take = bytesOf (a.take());
+        instanceId = a.processor.instanceId;
+    }
+
+    ondtest::StateBlob state;
+    juce::MemoryBlock take;
+    juce::String instanceId;
+};
+
 /** Points the plug-in's data folder somewhere else for as long as it lives: another machine. */
 struct OtherMachine
 {
@@ -177,15 +194,9 @@ TEST (TakeSave, CleanUpKeepsTheTakeNoPartRecordsYet)
 
 TEST (TakeSave, AMovedProjectBringsTheTakeBackByteForByte)
 {
-    ondtest::StateBlob saved;
-    juce::MemoryBlock original;
-
-    {
-        Instance a;
-        a.recordTake (300, 8.0);
-        saved = a.save();
-        original = bytesOf (a.take());
-    }
+    const SavedProject project (300, 8.0);
+    const auto& saved = project.state;
+    const auto& original = project.take;
 
     OtherMachine machine;
     Instance b;
@@ -203,15 +214,9 @@ TEST (TakeSave, AMovedProjectBringsTheTakeBackByteForByte)
 
 TEST (TakeSave, TwoInstancesRestoredFromOneStateKeepTheirFilesApart)
 {
-    ondtest::StateBlob saved;
-    juce::MemoryBlock original;
-
-    {
-        Instance a;
-        a.recordTake (300, 1.0);
-        saved = a.save();
-        original = bytesOf (a.take());
-    }
+    const SavedProject project (300, 1.0);
+    const auto& saved = project.state;
+    const auto& original = project.take;
 
     Instance b, c;
     b.restore (saved);
@@ -248,17 +253,10 @@ TEST (TakeSave, AnInstanceRestoringItsOwnStateKeepsItsIdentifier)
 
 TEST (TakeSave, AnotherProcessHoldingTheFolderMakesTheRestoreTakeItsOwnCopy)
 {
-    ondtest::StateBlob saved;
-    juce::MemoryBlock original;
-    juce::String savedId;
-
-    {
-        Instance a;
-        a.recordTake (300, 1.0);
-        saved = a.save();
-        original = bytesOf (a.take());
-        savedId = a.processor.instanceId;
-    }
+    const SavedProject project (300, 1.0);
+    const auto& saved = project.state;
+    const auto& original = project.take;
+    const auto& savedId = project.instanceId;
 
     // A second DAW (or a bridged plug-in process) has the same project open.
     const auto folder = ond::dataDir().getChildFile ("inst").getChildFile (savedId);
