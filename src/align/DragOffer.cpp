@@ -58,8 +58,11 @@ juce::File DragOffer::offer (const Stem& stem, const juce::File& dragDir, const 
         const auto target = dragDir.getNonexistentChildFile (juce::File::createLegalFileName (name)
                                                                  .upToLastOccurrenceOf (".wav", false, true),
                                                              ".wav", true);
-        if (ready.copyFileTo (target))
+        // The size is checked once the copy is closed: a full disk shows only in its last write.
+        if (ready.copyFileTo (target) && target.getSize() == ready.getSize())
             return target;
+
+        target.deleteFile();
     }
 
     if (exportStem == stem && exportFile.existsAsFile())

@@ -30,4 +30,11 @@ bool replaceFileWith (const juce::File& target, const void* data, size_t size)
     return temporary.getFile().getSize() == (juce::int64) size
            && temporary.overwriteTargetFileWithTemporary();
 }
+
+bool replaceFileWithText (const juce::File& target, const juce::String& text)
+{
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (text, false, false, "\r\n");
+    return replaceFileWith (target, bytes.getData(), bytes.getDataSize());
+}
 } // namespace ond

@@ -12,4 +12,9 @@ namespace ond
     either the old file or the whole new one. Creates the parent folder. Any thread.
 */
 bool replaceFileWith (const juce::File& target, const void* data, size_t size);
+
+/** Replaces `target` with `text` in UTF-8, its line ends written as "\r\n" (as
+    juce::File::replaceWithText writes them), the same way as replaceFileWith. Any thread.
+*/
+bool replaceFileWithText (const juce::File& target, const juce::String& text);
 } // namespace ond

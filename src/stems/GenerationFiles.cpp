@@ -2,6 +2,7 @@
 
 #include "account/BoundedRead.h"
 #include "account/JsonObject.h"
+#include "core/WholeFile.h"
 
 #include <sys/stat.h>
 
@@ -14,8 +15,7 @@ constexpr const char* kClipIdsFile = "clip_ids.json";
 
 bool replaceWithText (const juce::File& outFolder, const char* name, const juce::String& text)
 {
-    return outFolder.createDirectory().wasOk()
-           && outFolder.getChildFile (name).replaceWithText (text, false, false, "\r\n");
+    return replaceFileWithText (outFolder.getChildFile (name), text);
 }
 } // namespace
 

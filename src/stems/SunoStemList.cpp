@@ -1,5 +1,6 @@
 #include "SunoStemList.h"
 
+#include "core/WholeFile.h"
 #include "stems/StemNames.h"
 
 namespace ond
@@ -59,7 +60,6 @@ bool SunoStemList::writeCacheFile (const juce::File& stemsFolder) const
     record->setProperty ("names", toArray (names));
     record->setProperty ("ids", toArray (ids));
 
-    return stemsFolder.createDirectory().wasOk()
-        && stemsFolder.getChildFile ("stem_cache.json").replaceWithText (juce::JSON::toString (juce::var (record.release())));
+    return replaceFileWithText (stemsFolder.getChildFile ("stem_cache.json"), juce::JSON::toString (juce::var (record.release())));
 }
 } // namespace ond

@@ -1,5 +1,6 @@
 #include "VocalProbe.h"
 
+#include "align/RenderOutput.h"
 #include "core/CheckedAudioFile.h"
 
 namespace ond::VocalProbe
@@ -39,26 +40,7 @@ bool write (const juce::File& recording, const juce::File& probe)
         reader->read (&audio, k * excerpt, excerpt, start, true, true);
     }
 
-    probe.getParentDirectory().createDirectory();
-    probe.deleteFile();
-
-    {
-        juce::WavAudioFormat wav;
-        auto out = probe.createOutputStream();
-
-        if (out == nullptr)
-            return false;
-
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (out.get(), rate, (unsigned int) channels, 16, {}, 0));
-
-        if (writer == nullptr)
-            return false;
-
-        out.release(); // the writer owns the stream now
-        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
-    }
-
-    return probe.existsAsFile() && probe.getSize() > kSmallestProbeBytes;
+    // A probe the disk could not hold whole is no probe: the check would hear half a take.
+    return renderoutput::writePcm16Wav (audio, rate, probe) && probe.getSize() > kSmallestProbeBytes;
 }
 } // namespace ond::VocalProbe

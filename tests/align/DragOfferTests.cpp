@@ -1,4 +1,5 @@
 #include "AlignFixtures.h"
+#include "FileSizeLimit.h"
 
 #include "align/DragOffer.h"
 
@@ -54,6 +55,24 @@ TEST (DragOffer, AWindowNeverStagesUnderTheNameOfAClosedWindowsRender)
 
     running.file.replaceWithText ("the closed window's late render");
     EXPECT_EQ (reopened.offer (bass, f.drag, "b.wav").loadFileAsString(), "the new window's render");
+}
+
+TEST (DragOffer, ADiskTooFullForTheCopyOffersNoHalfFile)
+{
+    DragFolders f;
+    DragOffer offer;
+    const auto s = offer.stage (bass, f.staging);
+    s.file.replaceWithText (juce::String::repeatedString ("the stem lined up with the project start\n", 2000));
+    offer.staged (s, true);
+
+    {
+        const FileSizeLimit full (s.file.getSize() - 100);
+        ASSERT_TRUE (full.isApplied());
+        EXPECT_EQ (offer.offer (bass, f.drag, "b.wav"), juce::File());
+    }
+
+    EXPECT_EQ (f.drag.getNumberOfChildFiles (juce::File::findFiles), 0);
+    EXPECT_EQ (offer.offer (bass, f.drag, "b.wav").getSize(), s.file.getSize()) << "with room again";
 }
 
 TEST (DragOffer, AnEditMakesTheStagedRenderStaleAndALateRenderIsDropped)

@@ -1,4 +1,8 @@
 #include "stems/GenerationFiles.h"
+#include "stems/VocalProbe.h"
+
+#include "FileSizeLimit.h"
+#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -56,4 +60,29 @@ TEST_F (GenerationFilesFixture, ClipIdsListEveryFileInOrder)
     const auto ids = juce::JSON::parse (out.getChildFile ("clip_ids.json").loadFileAsString());
     ASSERT_TRUE (ids.isArray());
     EXPECT_EQ (juce::JSON::toString (ids, true), R"(["c-1", "", "c-0"])");
+}
+
+TEST_F (GenerationFilesFixture, ADiskTooFullForASideFileOrTheProbeIsAFailureAndKeepsWhatWasThere)
+{
+    const auto cover = out.getChildFile ("cover_clip.json");
+    ASSERT_TRUE (ond::GenerationFiles::writeCoverClip (out, "the clip before", 1));
+    const auto before = cover.loadFileAsString();
+
+    const auto take = ondtest::writeSineWav (folder.getChildFile ("take.wav"), 44100.0, 20.0);
+    const auto probe = folder.getChildFile ("probe.wav");
+
+    {
+        const ondtest::FileSizeLimit full (24);
+        ASSERT_TRUE (full.isApplied());
+        EXPECT_FALSE (ond::GenerationFiles::writeCoverClip (out, juce::String::repeatedString ("c", 200), 2));
+    }
+
+    {
+        const ondtest::FileSizeLimit full (16 * 1024);
+        EXPECT_FALSE (ond::VocalProbe::write (take, probe)) << "a probe cut short is no probe";
+    }
+
+    EXPECT_EQ (cover.loadFileAsString(), before);
+    EXPECT_EQ (out.findChildFiles (juce::File::findFiles, false, ".*").size(), 0) << "no temporary file is left behind";
+    EXPECT_TRUE (ond::VocalProbe::write (take, probe)) << "with room again";
 }
