@@ -39,11 +39,20 @@ std::optional<juce::AudioBuffer<float>> decodeStemForHost (const juce::File& fil
 
     juce::AudioBuffer<float> resampled (channels, (int) outLength);
 
+    // The interpolator answers its base latency (two source samples) late. It takes those
+    // samples in first, at unit speed and into nothing, so that stem sample 0 lands on slot
+    // sample 0 and the stem plays at the take's place in the host's timeline at any rate.
+    constexpr auto latency = (int) juce::LagrangeInterpolator::getBaseLatency();
+    const auto primed = juce::jmin (latency, length);
+
     for (int ch = 0; ch < channels; ++ch)
     {
         juce::LagrangeInterpolator interpolator;
-        interpolator.process (fileRate / hostRate, audio.getReadPointer (ch), resampled.getWritePointer (ch),
-                              (int) outLength, length, 0);
+        const auto* in = audio.getReadPointer (ch);
+        float discarded[latency];
+        interpolator.process (1.0, in, discarded, primed, length, 0);
+        interpolator.process (fileRate / hostRate, in + primed, resampled.getWritePointer (ch),
+                              (int) outLength, length - primed, 0);
     }
 
     return resampled;

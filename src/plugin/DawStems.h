@@ -10,7 +10,8 @@
 namespace ond
 {
 /** Reads a whole stem file, resampled to `hostRate` with Lagrange interpolation when the
-    rates differ by more than 1 Hz. Nothing for an unreadable or empty file; a file that
+    rates differ by more than 1 Hz, the interpolator's latency compensated: sample 0 of the
+    file is sample 0 of the result. Nothing for an unreadable or empty file; a file that
     CheckedAudioFile refuses also says why in `whyNot`. Any thread (the processor runs it
     on its pool).
 */

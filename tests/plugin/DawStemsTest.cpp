@@ -1,4 +1,7 @@
+#include "plugin/DawStems.h"
 #include "plugin/PluginProcessor.h"
+
+#include "align/AlignFixtures.h"
 
 #include "AllocationCounter.h"
 #include "ScriptedPlayHead.h"
@@ -6,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace
@@ -136,6 +140,37 @@ TEST_F (DawStems, AStemAtAnotherRateIsResampledOnceToTheSessionRate)
     // 480 Hz at 44.1 kHz: a period of 91.875 samples, so the sine repeats every 735 samples (8 periods).
     for (int i = 1000; i < 1100; ++i)
         EXPECT_NEAR (audio.getSample (0, i), audio.getSample (0, i + 735), 0.01f);
+}
+
+TEST (DawStemResampling, AnImpulseKeepsItsPlaceAtEveryRate)
+{
+    // Impulses at sample 0 and at a sample whose time is a whole sample at the other rate too.
+    struct Case { double fileRate, hostRate; int at, expectedAt; };
+    const auto dir = juce::File::createTempFile ("ondalure-impulses");
+
+    for (const auto& c : { Case { 44100.0, 48000.0, 1470, 1600 }, Case { 44100.0, 96000.0, 1470, 3200 },
+                           Case { 48000.0, 44100.0, 1600, 1470 }, Case { 96000.0, 44100.0, 3200, 1470 } })
+    {
+        SCOPED_TRACE (juce::String (c.fileRate) + " Hz stem in a " + juce::String (c.hostRate) + " Hz session");
+        juce::AudioBuffer<float> impulses (1, 8000);
+        impulses.clear();
+        impulses.setSample (0, 0, 1.0f);
+        impulses.setSample (0, c.at, 1.0f);
+        const auto file = ondtest::writeWav (dir.getChildFile ("impulses.wav"), impulses, c.fileRate, 24);
+
+        const auto decoded = ond::decodeStemForHost (file, c.hostRate);
+        ASSERT_TRUE (decoded.has_value());
+        const auto* out = decoded->getReadPointer (0);
+        const auto half = c.expectedAt / 2;
+        const auto loudestIn = [out] (int from, int to) { return (int) (std::max_element (out + from, out + to) - out); };
+
+        EXPECT_EQ (loudestIn (0, half), 0);
+        EXPECT_NEAR (out[0], 1.0f, 1.0e-6f);
+        EXPECT_EQ (loudestIn (half, c.expectedAt + half), c.expectedAt);
+        EXPECT_NEAR (out[c.expectedAt], 1.0f, 1.0e-6f);
+    }
+
+    dir.deleteRecursively();
 }
 
 struct SilentCase
