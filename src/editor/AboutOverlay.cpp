@@ -2,6 +2,7 @@
 
 #include "account/BoundedRead.h"
 #include "account/RequestDeadlines.h"
+#include "core/CaughtJob.h"
 #include "core/Palette.h"
 
 namespace
@@ -41,14 +42,18 @@ void AboutOverlay::loadAboutImage (const juce::String& url)
     {
         juce::Image image;
 
-        ond::WatchedRequest request (juce::URL (url),
-                                     juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress).withConnectionTimeoutMs (8000),
-                                     ond::RequestDeadline::pageMs);
+        // The picture is decoration: a fetch that fails in any way leaves its place empty.
+        ond::runCaught ([&]
+        {
+            ond::WatchedRequest request (juce::URL (url),
+                                         juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress).withConnectionTimeoutMs (8000),
+                                         ond::RequestDeadline::pageMs);
 
-        // Capped like every other answer: a huge, endless or endlessly slow one leaves the place empty.
-        juce::MemoryBlock data;
-        if (ond::readBytesBounded (request, data))
-            image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+            // Capped like every other answer: a huge, endless or endlessly slow one leaves the place empty.
+            juce::MemoryBlock data;
+            if (ond::readBytesBounded (request, data))
+                image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
+        });
 
         juce::MessageManager::callAsync ([overlay = std::move (overlay), image]
         {

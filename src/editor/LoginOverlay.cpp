@@ -2,6 +2,7 @@
 
 #include "account/RequestDeadlines.h"
 #include "account/WatchedRequest.h"
+#include "core/CaughtJob.h"
 #include "core/Palette.h"
 #include "editor/NetGlobe.h"
 
@@ -100,12 +101,18 @@ void LoginOverlay::probeNetwork (const juce::String& websiteUrl)
 
     juce::Thread::launch ([url = websiteUrl, overlay = SafePointer<LoginOverlay> (this)]() mutable
     {
-        const ond::WatchedRequest probe (juce::URL (url),
-                                         juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                                             .withConnectionTimeoutMs (4000)
-                                             .withNumRedirectsToFollow (5),
-                                         ond::RequestDeadline::answerMs);
-        const auto reachable = probe.answered();
+        auto reachable = false;
+
+        // A probe that fails in any way found no network.
+        ond::runCaught ([&]
+        {
+            const ond::WatchedRequest probe (juce::URL (url),
+                                             juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
+                                                 .withConnectionTimeoutMs (4000)
+                                                 .withNumRedirectsToFollow (5),
+                                             ond::RequestDeadline::answerMs);
+            reachable = probe.answered();
+        });
 
         juce::MessageManager::callAsync ([overlay = std::move (overlay), reachable]
         {

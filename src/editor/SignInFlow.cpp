@@ -1,5 +1,6 @@
 #include "editor/SignInFlow.h"
 
+#include "core/CaughtJob.h"
 #include "plugin/PluginProcessor.h"
 
 SignInFlow::SignInFlow (OndalureAudioProcessor& p, LoginOverlay& o)
@@ -50,7 +51,11 @@ void SignInFlow::startGoogleSignIn()
     juce::Thread::launch ([url = processor.getWebsiteUrl(), cancelFlag, timing = googleTiming,
                            safe = juce::Component::SafePointer<LoginOverlay> (&overlay), p = &processor]() mutable
     {
-        const auto outcome = ond::BrowserSignIn::run (url, cancelFlag, timing);
+        std::optional<ond::BrowserSignIn::Outcome> outcome;
+
+        if (const auto failure = ond::runCaught ([&] { outcome = ond::BrowserSignIn::run (url, cancelFlag, timing); });
+            failure.isNotEmpty())
+            outcome = ond::BrowserSignIn::Outcome { false, {}, "Google sign-in failed (" + failure + ")" };
 
         if (! outcome.has_value())
             return;
