@@ -244,7 +244,16 @@ void OndalureAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         onBeforeSave();
 
     keepPartRecordingCurrent();
-    ond::writeProjectState (destData, instanceId, currentPartIdx, parts, instanceDir());
+    const auto leftOut = ond::writeProjectState (destData, instanceId, currentPartIdx, parts, instanceDir(), stateBudgetBytes);
+
+    // Said once for each new count, not again at every autosave.
+    if (leftOut > 0 && leftOut != filesLeftOutOfSave)
+        reportFailure ("The project's state leaves out " + juce::String (leftOut) + (leftOut == 1 ? " stem file" : " stem files")
+                       + " to stay under " + juce::File::descriptionOfSizeInBytes (stateBudgetBytes)
+                       + ": opened on another machine, the project would lack "
+                       + (leftOut == 1 ? "it" : "them"));
+
+    filesLeftOutOfSave = leftOut;
 }
 
 void OndalureAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

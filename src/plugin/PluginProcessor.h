@@ -8,6 +8,7 @@
 #include "plugin/DawStemSlots.h"
 #include "plugin/JobRunner.h"
 #include "plugin/PreviewFollower.h"
+#include "plugin/ProjectStateWriter.h"
 #include "plugin/ThumbnailFeed.h"
 #include "plugin/UiSession.h"
 #include "playback/StemPlayer.h"
@@ -295,6 +296,9 @@ public:
 
     juce::AudioParameterBool* stateRev = nullptr;
     std::atomic<bool> dawSync { false };
+
+    /** The most a saved state holds beyond the takes (ond::kStateBudgetBytes; tests lower it). Message thread. */
+    juce::int64 stateBudgetBytes = ond::kStateBudgetBytes;
     std::atomic<bool> projectDirty { false };
 
 private:
@@ -323,6 +327,7 @@ private:
     double lastPpq = -1e12;   // audio thread only
     int idleBlocks = 0;       // audio thread only
     bool partRecordingStale = false; ///< the take changed since the current part received it
+    int filesLeftOutOfSave = 0;      ///< by the last save; message thread
     juce::AudioBuffer<float> mixBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndalureAudioProcessor)

@@ -2,6 +2,9 @@
 
 #include "PartXml.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include <sys/mman.h>
 
 namespace ond
@@ -122,16 +125,26 @@ std::unique_ptr<juce::XmlElement> projectStateXml (const juce::String& instanceI
     return root;
 }
 
-/** The files a save embeds, in part order, without repeats (compared case-insensitively):
+/** A file a save may embed, and how much it is worth embedding: 0 for a take (it cannot be
+    had again), 1 for a part's loaded stem or alignment source, 2 for an alignment cache's
+    source, 3 for a cached stem.
+*/
+struct Embeddable
+{
+    juce::File file;
+    int rank = 0;
+};
+
+/** The files a save may embed, in part order, without repeats (compared case-insensitively):
     recording, loaded stem, alignment source, cached stems, cached alignment sources, each
     only when it exists inside the instance folder.
 */
-juce::Array<juce::File> embeddedFiles (const std::vector<UiSession>& parts, const juce::File& dir)
+std::vector<Embeddable> embeddableFiles (const std::vector<UiSession>& parts, const juce::File& dir)
 {
-    juce::Array<juce::File> files;
+    std::vector<Embeddable> files;
     juce::StringArray seen;
 
-    auto consider = [&] (const juce::File& f)
+    auto consider = [&] (const juce::File& f, int rank)
     {
         if (f == juce::File() || ! f.existsAsFile() || ! f.isAChildOf (dir))
             return;
@@ -140,42 +153,62 @@ juce::Array<juce::File> embeddedFiles (const std::vector<UiSession>& parts, cons
             return;
 
         seen.add (f.getFullPathName());
-        files.add (f);
+        files.push_back ({ f, rank });
     };
 
     for (auto& p : parts)
     {
-        for (auto* f : { &p.recordingFile, &p.loadedStemFile, &p.alignSource })
-            consider (*f);
+        consider (p.recordingFile, 0);
+        consider (p.loadedStemFile, 1);
+        consider (p.alignSource, 1);
 
-        for (auto* list : { &p.stemCacheVals, &p.alignCacheSource })
+        for (auto [list, rank] : { std::pair (&p.stemCacheVals, 3), std::pair (&p.alignCacheSource, 2) })
             for (auto& entry : *list)
-                if (entry.isNotEmpty())
-                    consider (juce::File (entry));
+                if (juce::File::isAbsolutePath (entry))
+                    consider (juce::File (entry), rank);
     }
 
     return files;
 }
 } // namespace
 
-void writeProjectState (juce::MemoryBlock& dest, const juce::String& instanceId, int currentPartIdx,
-                        const std::vector<UiSession>& parts, const juce::File& dir)
+int writeProjectState (juce::MemoryBlock& dest, const juce::String& instanceId, int currentPartIdx,
+                       const std::vector<UiSession>& parts, const juce::File& dir, juce::int64 budgetBytes)
 {
     const auto xml = projectStateXml (instanceId, currentPartIdx, parts, dir)->toString();
-    const auto files = embeddedFiles (parts, dir);
+    const auto files = embeddableFiles (parts, dir);
 
     struct Entry { juce::File file; juce::String path; juce::int64 size; };
-    std::vector<Entry> entries;
-    entries.reserve ((size_t) files.size());
-
-    size_t total = sizeof (juce::uint32) + textSize (xml) + sizeof (juce::int32);
+    std::vector<Entry> all;
+    all.reserve (files.size());
 
     for (auto& f : files)
+        all.push_back ({ f.file, f.file.getRelativePathFrom (dir), juce::jmax ((juce::int64) 0, f.file.getSize()) });
+
+    const auto entrySize = [] (const Entry& e) { return textSize (e.path) + sizeof (juce::int64) + (size_t) e.size; };
+    size_t total = sizeof (juce::uint32) + textSize (xml) + sizeof (juce::int32);
+
+    // Takes always go in; the rest by worth until the next file would pass the budget. What
+    // stays out is still named by the document and stays on this machine.
+    std::vector<size_t> byWorth (files.size());
+    std::iota (byWorth.begin(), byWorth.end(), (size_t) 0);
+    std::stable_sort (byWorth.begin(), byWorth.end(), [&files] (size_t a, size_t b) { return files[a].rank < files[b].rank; });
+    std::vector<bool> embedded (files.size(), false);
+
+    for (const auto index : byWorth)
     {
-        Entry e { f, f.getRelativePathFrom (dir), juce::jmax ((juce::int64) 0, f.getSize()) };
-        total += textSize (e.path) + sizeof (juce::int64) + (size_t) e.size;
-        entries.push_back (std::move (e));
+        if (files[index].rank > 0 && (juce::int64) (total + entrySize (all[index])) > budgetBytes)
+            break;
+
+        total += entrySize (all[index]);
+        embedded[index] = true;
     }
+
+    std::vector<Entry> entries;
+
+    for (size_t index = 0; index < all.size(); ++index)
+        if (embedded[index])
+            entries.push_back (std::move (all[index]));
 
     dest.setSize (total, false);
     prefault (dest);
@@ -193,5 +226,6 @@ void writeProjectState (juce::MemoryBlock& dest, const juce::String& instanceId,
 
     // Files that shrank while being read leave the end of the block unused.
     dest.setSize (out.size());
+    return (int) (files.size() - entries.size());
 }
 } // namespace ond

@@ -250,6 +250,73 @@ TEST (ProjectStateSave, EmbedsPartFilesInsideTheInstanceFolderOnceInOrder)
     outside.deleteFile();
 }
 
+TEST (ProjectStateSave, AStateOverItsBudgetKeepsEveryTakeAndTheStemsWorthMost)
+{
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
+    const auto dir = p.instanceDir();
+    const auto kilobytes = [&dir] (const juce::String& path, int k)
+    {
+        return writeBytes (dir.getChildFile (path), juce::String::repeatedString ("x", k * 1024)).getFullPathName();
+    };
+
+    // Two parts, each with a take, a loaded stem, an alignment source, a cached alignment
+    // source and a cached stem of 10 KiB.
+    p.parts.resize (2);
+    for (int i = 0; i < 2; ++i)
+    {
+        auto& s = p.parts[(size_t) i];
+        const auto part = "p" + juce::String (i);
+        s.recordingFile = kilobytes ("recording_" + part + ".ogg", 10);
+        s.loadedStemFile = kilobytes (part + "/stems/loaded.wav", 10);
+        s.alignSource = kilobytes (part + "/stems/source.wav", 10);
+        s.alignCacheSource = { kilobytes (part + "/stems/cached_source.wav", 10) };
+        s.stemCacheVals = { kilobytes (part + "/stems/cached.flac", 10) };
+    }
+
+    struct Case { const char* what; int budgetKiB; int embedded; juce::StringArray lastOfThem; };
+
+    for (const auto& c : { Case { "below the takes alone: the takes all the same", 5, 2, { "recording_p1.ogg" } },
+                           Case { "the takes and the parts' own stems", 70, 6, { "p1/stems/source.wav" } },
+                           Case { "and the alignment cache's sources", 90, 8, { "p1/stems/cached_source.wav" } },
+                           Case { "everything", 200, 10, {} } })
+    {
+        SCOPED_TRACE (c.what);
+        p.stateBudgetBytes = c.budgetKiB * 1024;
+        const auto blob = parse (save (p));
+
+        EXPECT_EQ ((int) blob.entries.size(), c.embedded);
+        EXPECT_NE (blob.find ("recording_p0.ogg"), nullptr);
+        EXPECT_NE (blob.find ("recording_p1.ogg"), nullptr);
+
+        for (const auto& path : c.lastOfThem)
+            EXPECT_NE (blob.find (path), nullptr) << path;
+
+        if (c.embedded > 2)
+            EXPECT_LE (save (p).getSize(), (size_t) c.budgetKiB * 1024);
+    }
+}
+
+TEST (ProjectStateSave, TheWindowIsToldOnceHowManyFilesAMovedProjectWouldLack)
+{
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
+    const auto dir = p.instanceDir();
+    p.parts[0].recordingFile = writeBytes (dir.getChildFile ("recording_p0.ogg"), "take");
+    p.parts[0].stemCacheVals = { writeBytes (dir.getChildFile ("p0/stems/a.flac"), juce::String::repeatedString ("a", 4096)).getFullPathName(),
+                                 writeBytes (dir.getChildFile ("p0/stems/b.flac"), juce::String::repeatedString ("b", 4096)).getFullPathName() };
+    p.stateBudgetBytes = 2048;
+
+    juce::StringArray told;
+    p.onFailure = [&told] (const juce::String& text) { told.add (text); };
+
+    save (p);
+    save (p); // an autosave leaving out the same files says nothing new
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+
+    ASSERT_EQ (told.size(), 1);
+    EXPECT_TRUE (told[0].contains ("leaves out 2 stem files")) << told[0];
+    EXPECT_TRUE (told[0].contains ("another machine")) << told[0];
+}
+
 TEST (ProjectStateRestore, AProjectMovedToAnotherHomeFindsItsFilesAgain)
 {
     juce::MemoryBlock saved;
