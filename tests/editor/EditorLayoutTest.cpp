@@ -128,6 +128,7 @@ TEST_F (EditorTest, TheInstrumentPickerOpensInTheSpaceLeftOfTransposeTo)
     for (const auto* name : { "Guitar", "Bass", "Drums", "Piano" })
         menu.addItem (menu.getNumItems() + 1, name);
 
+    editor->loginOverlay.setVisible (false); // for the snapshot
     const auto before = editor->getNumChildComponents();
     editor->showMenu (menu, OndalureAudioProcessorEditor::MenuAnchor::transposeButton, {});
     ASSERT_EQ (editor->getNumChildComponents(), before + 1);
@@ -137,6 +138,7 @@ TEST_F (EditorTest, TheInstrumentPickerOpensInTheSpaceLeftOfTransposeTo)
     EXPECT_EQ (shown.getX(), button.getX() - 180) << shown.toString();
     EXPECT_GE (shown.getWidth(), 180) << "short names still get the whole area";
     EXPECT_FALSE (shown.intersects (button)) << "the button stays in view beside its menu";
+    ondtest::snapshot (*editor, "editor_transpose_menu");
 
     juce::PopupMenu::dismissAllActiveMenus();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
