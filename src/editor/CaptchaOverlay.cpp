@@ -46,6 +46,7 @@ void CaptchaOverlay::resized()
 void CaptchaOverlay::showPage (const juce::String& pageUrl)
 {
     captchaUrl = pageUrl;
+    pageInBrowser = false;
     const auto openable = ond::BrowserLauncher::isWebAddress (pageUrl);
     openButton.setEnabled (openable);
     setVisible (true);
@@ -69,6 +70,7 @@ bool CaptchaOverlay::fallbackToBrowser()
     }
 
     setNote ("A quick check is open in your browser. Complete it there to continue, or press Cancel.");
+    pageInBrowser = true;
 
     if (onBrowserOpened)
         onBrowserOpened();
@@ -79,6 +81,7 @@ bool CaptchaOverlay::fallbackToBrowser()
 void CaptchaOverlay::clearPage()
 {
     captchaUrl.clear();
+    pageInBrowser = false;
     setNote ({});
 }
 

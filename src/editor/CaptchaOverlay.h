@@ -34,6 +34,9 @@ public:
     /** Forgets the page and its note (the panel's visibility is the caller's). */
     void clearPage();
 
+    /** True from the moment a browser opened the page until the page is forgotten. */
+    bool isPageInBrowser() const noexcept { return pageInBrowser; }
+
     /** The page's address; empty when none. */
     const juce::String& getCaptchaUrl() const noexcept { return captchaUrl; }
 
@@ -50,6 +53,7 @@ private:
 
     juce::Label note;
     juce::String captchaUrl;
+    bool pageInBrowser = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CaptchaOverlay)
 };

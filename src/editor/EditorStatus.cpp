@@ -8,29 +8,51 @@ namespace
 {
 constexpr float maxStatusWidth = 192.0f;
 const juce::Colour errorColour { 0xFFFF6B6B };
+
+/** `text` as it fits `width` px in the status font: cut and ended with "…" when wider. */
+juce::String fitted (const juce::String& text, float width)
+{
+    const auto f = ond::font (13.0f);
+
+    if (f.getStringWidthFloat (text) <= width)
+        return text;
+
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    auto shown = text;
+
+    while (shown.isNotEmpty() && f.getStringWidthFloat (shown + ellipsis) > width)
+        shown = shown.dropLastCharacters (1);
+
+    return shown + ellipsis;
+}
 } // namespace
 
 void OndalureAudioProcessorEditor::setStatus (const juce::String& text, bool busy)
 {
+    showStatus (fitted (text, maxStatusWidth), text, busy);
+}
+
+void OndalureAudioProcessorEditor::showRunningStep (const juce::String& step, const juce::String& elapsed)
+{
+    // A long step name gives way before the running time does.
+    const auto tail = "   " + elapsed;
+    const auto room = maxStatusWidth - ond::font (13.0f).getStringWidthFloat (tail);
+    showStatus (fitted (step, room) + tail, step + tail, true);
+}
+
+void OndalureAudioProcessorEditor::showStatus (const juce::String& shown, const juce::String& full, bool busy)
+{
     statusIsError = false;
     statusLabel.setColour (juce::Label::textColourId, busy ? ond::accent : ond::textDim);
-    statusLabel.setTooltip (text);
-
-    const auto f = ond::font (13.0f);
-    auto shown = text;
-
-    if (f.getStringWidthFloat (text) > maxStatusWidth)
-    {
-        const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
-
-        while (shown.isNotEmpty() && f.getStringWidthFloat (shown + ellipsis) > maxStatusWidth)
-            shown = shown.dropLastCharacters (1);
-
-        shown += ellipsis;
-    }
-
+    statusLabel.setTooltip (full);
     statusLabel.setText (shown, juce::dontSendNotification);
     fitStatusLabel();
+}
+
+void OndalureAudioProcessorEditor::showStage (const juce::String& text)
+{
+    stage = text;
+    setStatus (text, true);
 }
 
 void OndalureAudioProcessorEditor::setError (const juce::String& text)

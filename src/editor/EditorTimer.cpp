@@ -253,14 +253,19 @@ void OndalureAudioProcessorEditor::tickAuth()
 
 void OndalureAudioProcessorEditor::tickStatus (bool stalled)
 {
+    // While the check waits in the browser, the line keeps saying so.
+    if (captchaOverlay.isPageInBrowser())
+        return;
+
     const bool captchaShown = captchaOverlay.isVisible();
+    const auto step = [this] (const char* unnamed) { return stage.isNotEmpty() ? stage : juce::String (unnamed); };
 
     if (stalled && ! captchaShown)
         setStatus ("Enable Input Monitoring (I)", false);
     else if (live.busy.upgrading)
-        setStatus ("Upgrading...   " + elapsedSince (live.upgradeStartMs), true);
+        showRunningStep (step ("Upgrading..."), elapsedSince (live.upgradeStartMs));
     else if (live.busy.generating && ! captchaShown)
-        setStatus ("Playing...   " + elapsedSince (live.generateStartMs), true);
+        showRunningStep (step ("Playing..."), elapsedSince (live.generateStartMs));
     else if (live.busy.versionPreparing[0] || live.busy.versionPreparing[1])
         setStatus (live.busy.versionPreparing[1] ? "Version 2 preparing..." : "Version 1 preparing...", true);
 }

@@ -2,6 +2,11 @@
 
 #include "PluginEditor.h"
 
+namespace
+{
+constexpr int transposeMenuWidth = 180;
+} // namespace
+
 void OndalureAudioProcessorEditor::updatePartLabel()
 {
     const auto index = processor.currentPartIdx;
@@ -27,11 +32,25 @@ void OndalureAudioProcessorEditor::confirm (const juce::String& text, std::funct
 
 void OndalureAudioProcessorEditor::showMenu (juce::PopupMenu menu, MenuAnchor anchor, std::function<void (int)> chosen)
 {
-    auto& target = anchor == MenuAnchor::partLabel ? static_cast<juce::Component&> (partLabel) : transposeButton;
+    auto options = juce::PopupMenu::Options().withParentComponent (this);
+
+    if (anchor == MenuAnchor::partLabel)
+    {
+        options = options.withTargetComponent (&partLabel);
+    }
+    else
+    {
+        // The instrument picker opens in the 180 px left of "Transpose to", level with the
+        // button's top, so the button stays in view beside it.
+        const auto button = transposeButton.getScreenBounds();
+        options = options.withTargetScreenArea ({ button.getX() - transposeMenuWidth, button.getY(), transposeMenuWidth, 1 })
+                         .withMinimumWidth (transposeMenuWidth);
+    }
+
     const auto before = getChildren();
 
     menu.setLookAndFeel (&lnf);
-    menu.showMenuAsync (juce::PopupMenu::Options().withParentComponent (this).withTargetComponent (&target),
+    menu.showMenuAsync (options,
                         [editor = SafePointer<OndalureAudioProcessorEditor> (this), chosen = std::move (chosen)] (int id)
                         {
                             if (editor != nullptr && chosen)

@@ -85,6 +85,9 @@ public:
     /** Shows `text` in the header (accent colour when busy), shortened to 192 px with "…". */
     void setStatus (const juce::String& text, bool busy) override;
 
+    /** Shows `text` busy and keeps it as the running job's step for the timer's elapsed time. */
+    void showStage (const juce::String& text) override;
+
     /** Shows "ERROR" in red with `text` as the tooltip. */
     void setError (const juce::String& text) override;
 
@@ -234,6 +237,7 @@ public:
     juce::int64 lastProcessCount = 0;
     int stallTicks = 0;
     bool statusIsError = false;
+    juce::String stage; ///< the running generation's or upgrade's step, empty until one is named
 
     juce::Rectangle<int> headerStatusArea, recCard, genCard, instrumentsCard, styleCard, actionsArea, transportArea;
     int statusRight = 0;
@@ -269,6 +273,12 @@ private:
 
     bool stemReady() const;
     bool hasUsableRecording() const;
+
+    /** Shows `shown` with `full` as its tooltip; clears the error state. */
+    void showStatus (const juce::String& shown, const juce::String& full, bool busy);
+
+    /** Shows a running job's `step` and its `elapsed` time (m:ss), the step shortened first. */
+    void showRunningStep (const juce::String& step, const juce::String& elapsed);
 
     // Timer steps (EditorTimer.cpp)
     void tickPulses();

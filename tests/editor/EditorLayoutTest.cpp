@@ -121,3 +121,25 @@ TEST_F (EditorTest, SyncDecidesBetweenClearAndTheAlignmentBoxes)
     EXPECT_TRUE (editor->shiftBox.isVisible());
     EXPECT_TRUE (editor->stretchBox.isVisible());
 }
+
+TEST_F (EditorTest, TheInstrumentPickerOpensInTheSpaceLeftOfTransposeTo)
+{
+    juce::PopupMenu menu;
+    for (const auto* name : { "Guitar", "Bass", "Drums", "Piano" })
+        menu.addItem (menu.getNumItems() + 1, name);
+
+    editor->loginOverlay.setVisible (false); // for the snapshot
+    const auto before = editor->getNumChildComponents();
+    editor->showMenu (menu, OndalureAudioProcessorEditor::MenuAnchor::transposeButton, {});
+    ASSERT_EQ (editor->getNumChildComponents(), before + 1);
+
+    const auto shown = editor->getChildComponent (before)->getBounds();
+    const auto button = editor->transposeButton.getBounds();
+    EXPECT_EQ (shown.getX(), button.getX() - 180) << shown.toString();
+    EXPECT_GE (shown.getWidth(), 180) << "short names still get the whole area";
+    EXPECT_FALSE (shown.intersects (button)) << "the button stays in view beside its menu";
+    ondtest::snapshot (*editor, "editor_transpose_menu");
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (100);
+}

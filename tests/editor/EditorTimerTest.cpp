@@ -3,6 +3,7 @@
 #include "AllocationCounter.h"
 #include "TestEnvironment.h"
 #include "core/Palette.h"
+#include "editor/BrowserLauncher.h"
 
 #include <cmath>
 
@@ -299,4 +300,72 @@ TEST (EditorIdleTick, AllocatesNothingAndRepaintsNothing)
     editor.recordFlash = 60; // a change is seen
     editor.timerCallback();
     EXPECT_GT (counter->requests, 0);
+}
+
+TEST_F (EditorTest, TheRunningTimeStandsBesideTheStepTheJobReached)
+{
+    struct Case { const char* stage; bool upgrade; };
+    const Case cases[] = {
+        { "Checking vocals...", false }, { "Removing vocals...", false }, { "Generating", false },
+        { "Separating stems", false }, { "Authorizing Suno stem...", true }, { "Separating MAX", true },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& busy = editor->live.busy;
+        busy.generating = ! c.upgrade;
+        busy.upgrading = c.upgrade;
+        editor->live.generateStartMs = editor->live.upgradeStartMs = (juce::int64) juce::Time::getMillisecondCounter() - 12500;
+        editor->showStage (c.stage);
+
+        for (int i = 0; i < 3; ++i)
+            editor->timerCallback();
+
+        const auto full = editor->statusLabel.getTooltip(), shown = editor->statusLabel.getText();
+        const juce::String stage (c.stage);
+        EXPECT_TRUE (full == stage + "   0:12" || full == stage + "   0:13") << full;
+        EXPECT_TRUE (shown.endsWith ("   0:12") || shown.endsWith ("   0:13")) << "a long name gives way to the time: " << shown;
+        EXPECT_TRUE (stage.startsWith (shown.upToFirstOccurrenceOf ("   0:1", false, false).trimCharactersAtEnd (juce::CharPointer_UTF8 ("\xe2\x80\xa6"))))
+            << shown;
+        EXPECT_EQ (editor->statusLabel.findColour (juce::Label::textColourId), ond::accent) << c.stage;
+    }
+}
+
+TEST_F (EditorTest, TheBrowserCheckKeepsItsStatusUntilThePageIsDone)
+{
+    int opened = 0;
+    ond::BrowserLauncher::setOpener ([&] (const juce::String&) { ++opened; return true; });
+    editor->captchaOverlay.showPage ("http://127.0.0.1:9/captcha/j1");
+    ond::BrowserLauncher::setOpener ({});
+    ASSERT_EQ (opened, 1);
+
+    const juce::String asked ("Verify in your browser to continue");
+    editor->setStatus (asked, true);
+
+    auto& busy = editor->live.busy;
+    busy.generating = true;
+    editor->live.generateStartMs = (juce::int64) juce::Time::getMillisecondCounter();
+    processor.previewPlaying = true;
+    struct Case { const char* name; std::function<void()> arrange; };
+    const Case cases[] = {
+        { "generation running", [] {} },
+        { "preview stalled", [this] { for (int i = 0; i < 45; ++i) editor->timerCallback(); } },
+        { "a version preparing", [&] { busy.versionPreparing[1] = true; } },
+        { "an upgrade running", [&] { busy.upgrading = true; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.arrange();
+        editor->timerCallback();
+        EXPECT_EQ (editor->statusLabel.getTooltip(), asked) << c.name;
+    }
+
+    // Solved: the overlay forgets the page and the line follows the job again.
+    editor->captchaOverlay.clearPage();
+    editor->captchaOverlay.setVisible (false);
+    busy.upgrading = false;
+    processor.processCount += 1;
+    editor->timerCallback();
+    EXPECT_TRUE (editor->statusLabel.getText().startsWith ("Playing...   0:")) << editor->statusLabel.getText();
 }

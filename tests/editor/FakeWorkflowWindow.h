@@ -24,6 +24,12 @@ struct FakeWorkflowWindow : ond::WorkflowWindow
         lastStatusBusy = busy;
     }
 
+    void showStage (const juce::String& text) override
+    {
+        setStatus (text, true);
+        stages.add (text);
+    }
+
     void setError (const juce::String& text) override { errors.add (text); }
 
     bool showOutOfCreditsIfNeeded (int httpStatus, const juce::String&) override
@@ -83,7 +89,7 @@ struct FakeWorkflowWindow : ond::WorkflowWindow
         ++liveStateClears;
     }
 
-    juce::StringArray statuses, errors, confirmations;
+    juce::StringArray statuses, stages, errors, confirmations; ///< a stage is also a status
     bool lastStatusBusy = false, confirmAnswer = true;
     int gatingRefreshes = 0, selectionRefreshes = 0, outOfCreditsOffered = 0;
     int recordFlashes = 0, instrumentPulses = 0, takeStops = 0, liveStateClears = 0;

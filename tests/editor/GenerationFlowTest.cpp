@@ -33,7 +33,7 @@ struct SolvingBrowser
     {
         dir.createDirectory();
         const auto script = dir.getChildFile ("google-chrome");
-        script.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > '" + opened.getFullPathName()
+        script.replaceWithText ("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + opened.getFullPathName()
                                     + "'\nexec curl --silent --max-time 20 --data '' --output /dev/null \"$1\"\n",
                                 false, false, "\n");
         script.setExecutePermission (true);
@@ -49,6 +49,9 @@ struct SolvingBrowser
     }
 
     juce::File dir = juce::File::createTempFile ("browser");
+    /** The addresses opened so far, one a line. */
+    juce::StringArray pages() const { return juce::StringArray::fromLines (opened.loadFileAsString().trim()); }
+
     juce::File opened = dir.getChildFile ("opened.txt");
     juce::String previous;
 };
@@ -67,6 +70,9 @@ protected:
         ondtest::settle (p);
         ASSERT_TRUE (p.loggedIn.load());
         p.jobs.clock = &clock;
+
+        // As the window wires its captcha panel to the workflow.
+        bench.window.captchaOverlay.onBrowserOpened = [this] { flow.captchaOpenedInBrowser(); };
 
         bench.window.instrument = "Electric Gtr";
         bench.window.take = 25.0;
@@ -122,6 +128,8 @@ TEST_F (GenerationFlowTest, BandTakeBecomesTwoVersionsAndTheFirstIsSeparated)
     auto& live = bench.window.live;
     EXPECT_TRUE (sawStatus ("Checking vocals..."));
     EXPECT_FALSE (sawStatus ("Removing vocals..."));
+    EXPECT_EQ (bench.window.stages.joinIntoString ("|"), "Playing...|Checking vocals...|Generating")
+        << "each step is named for the running time beside it";
     EXPECT_TRUE (bench.window.errors.isEmpty()) << bench.window.errors.joinIntoString (", ");
 
     ASSERT_EQ (stems.processed.size(), 2u);
@@ -177,6 +185,7 @@ TEST_F (GenerationFlowTest, SungTakeWithBandGoesThroughVocalRemoval)
 
     EXPECT_TRUE (sawStatus ("Checking vocals..."));
     EXPECT_TRUE (sawStatus ("Removing vocals..."));
+    EXPECT_EQ (bench.window.stages.joinIntoString ("|"), "Playing...|Checking vocals...|Removing vocals...|Generating");
     EXPECT_TRUE (within (rings, 0.12f, 0.2f));
     EXPECT_EQ (stems.processed.size(), 2u);
 }
@@ -307,12 +316,15 @@ TEST_F (GenerationFlowTest, CaptchaSolvedInTheBrowser)
 
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return sawStatus ("Verify to continue"); }, 30000));
     EXPECT_TRUE (bench.window.captchaOverlay.isVisible());
+    const auto& statuses = bench.window.statuses;
+    EXPECT_EQ (statuses.indexOf ("Verify in your browser to continue"), statuses.indexOf ("Verify to continue") + 1)
+        << "the page went to the browser at once, and the status says so: " << statuses.joinIntoString (" / ");
     ASSERT_TRUE (runPipeline());
 
     EXPECT_TRUE (browser.opened.loadFileAsString().contains ("/captcha/"));
     EXPECT_FALSE (browser.opened.loadFileAsString().contains ("embed"));
     EXPECT_TRUE (sawStatus ("Generating"));
-    EXPECT_FALSE (sawStatus ("Verify in your browser to continue")) << "the page is in the browser already: no second window";
+    EXPECT_EQ (browser.pages().size(), 1) << "the page is in the browser already: no second window";
     EXPECT_FALSE (bench.window.captchaOverlay.isVisible());
     EXPECT_EQ (stems.processed.size(), 2u);
 }

@@ -75,12 +75,14 @@ TEST_F (GenerationWindow, PlayForMeShowsEachStageAndDeliversTwoVersions)
     EXPECT_FALSE (editor->generateButton.isEnabled());
 
     ASSERT_TRUE (runUntil ([&] { return processor.instanceDir().getChildFile ("p0/aligned/probe_p0.wav").existsAsFile(); }));
-    EXPECT_TRUE (status().startsWith ("Playing...")) << status();
+    ASSERT_TRUE (runUntil ([&] { return status().startsWith ("Checking vocals...   0:"); })) << status();
     EXPECT_TRUE (editor->generateRing.isVisible());
     snapshot (*editor, "generation_checking_vocals");
 
     ASSERT_TRUE (runUntil ([&] { return editor->captchaOverlay.isVisible(); }));
-    EXPECT_EQ (status(), "Verify to continue");
+    for (int i = 0; i < 20; ++i)
+        editor->timerCallback();
+    EXPECT_EQ (editor->statusLabel.getTooltip(), "Verify in your browser to continue");
     ASSERT_EQ (opened.size(), 1) << "the check opens in the browser";
     EXPECT_TRUE (opened[0].contains ("/captcha/"));
     snapshot (*editor, "generation_captcha");
@@ -90,7 +92,7 @@ TEST_F (GenerationWindow, PlayForMeShowsEachStageAndDeliversTwoVersions)
     ASSERT_TRUE (runUntil ([&] { return editor->live.rings.generate->load() >= 0.2f; }));
     for (int i = 0; i < 20; ++i)
         editor->timerCallback();
-    EXPECT_TRUE (status().startsWith ("Playing...")) << status();
+    EXPECT_TRUE (status().startsWith ("Generating   0:")) << status();
     EXPECT_TRUE (editor->generateRing.isVisible());
     snapshot (*editor, "generation_generating");
 

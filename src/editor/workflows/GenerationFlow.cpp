@@ -51,11 +51,8 @@ public:
 
     void browserFallback() override
     {
-        post ([] (GenerationFlow& f)
-        {
-            if (f.window.captcha().fallbackToBrowser())
-                f.window.setStatus ("Verify in your browser to continue", true);
-        });
+        // The overlay reports a browser that opened the page (captchaOpenedInBrowser).
+        post ([] (GenerationFlow& f) { f.window.captcha().fallbackToBrowser(); });
     }
 
     void captchaSolved() override
@@ -63,7 +60,7 @@ public:
         post ([] (GenerationFlow& f)
         {
             f.hideCaptcha();
-            f.window.setStatus ("Generating", true);
+            f.window.showStage ("Generating");
         });
     }
 
@@ -145,7 +142,7 @@ void GenerationFlow::startGenerate()
     live.busy.generating = true;
     live.generateStartMs = (juce::int64) juce::Time::getMillisecondCounter();
     live.rings.generate->store (0.03f);
-    window.setStatus ("Playing...", true);
+    window.showStage ("Playing...");
     window.updateFlowGating();
 
     const auto cover = GenerationFiles::reusableCoverClip (inputs.outFolder, inputs.recording);
@@ -162,7 +159,7 @@ void GenerationFlow::runVocalProbe (const Inputs& inputs)
     jobs.start (currentTag(),
                 [this, inputs, ring = live.rings.generate] (JobRunner::Context& job) -> JobRunner::Completion
                 {
-                    job.post ([this] { window.setStatus ("Checking vocals...", true); });
+                    job.post ([this] { window.showStage ("Checking vocals..."); });
 
                     PaidJobHold host (processor, job);
                     const auto outcome = VocalJobs::check (host, job.guard(), inputs.recording, inputs.probe,
@@ -200,7 +197,7 @@ void GenerationFlow::runDevocalThenGenerate (const Inputs& inputs)
     jobs.start (currentTag(),
                 [this, inputs, ring = live.rings.generate] (JobRunner::Context& job) -> JobRunner::Completion
                 {
-                    job.post ([this] { window.setStatus ("Removing vocals...", true); });
+                    job.post ([this] { window.showStage ("Removing vocals..."); });
 
                     PaidJobHold host (processor, job);
                     const auto outcome = VocalJobs::remove (host, job.guard(), inputs.recording,
@@ -233,6 +230,7 @@ void GenerationFlow::runGenerate (const Inputs& inputs, const juce::String& stem
     request.outFolder = inputs.outFolder;
 
     live.busy.generateInFlight = true;
+    window.showStage ("Generating");
     window.updateFlowGating();
 
     const auto release = [this]
@@ -317,6 +315,7 @@ void GenerationFlow::cancelCaptcha()
 void GenerationFlow::captchaOpenedInBrowser()
 {
     controls->browserOpened = true;
+    window.setStatus ("Verify in your browser to continue", true);
 }
 
 //==============================================================================

@@ -37,7 +37,9 @@ public:
     /** The captcha panel's Cancel: the generation job stops at its next poll. */
     void cancelCaptcha();
 
-    /** The captcha panel opened the page in a browser: no browser fallback follows. */
+    /** The captcha panel opened the page in a browser: the status line says where the check
+        waits, and no browser fallback follows.
+    */
     void captchaOpenedInBrowser();
 
     /** What one run of the pipeline works on, fixed when it starts. */

@@ -94,7 +94,7 @@ void StemsFlow::playProcessVersion (int slot, bool autoPlay)
         live.busy.stemBusy = true;
         live.rings.generate->store (0.75f);
         request.ring = live.rings.generate;
-        window.setStatus ("Separating stems", true);
+        window.showStage ("Separating stems");
     }
 
     live.busy.versionPreparing[slot] = true;
@@ -339,7 +339,7 @@ void StemsFlow::loadSunoInstrument (int slot, const juce::String& stem)
     {
         live.busy.upgrading = true;
         live.upgradeStartMs = t0;
-        window.setStatus ("Upgrading...", true);
+        window.showStage ("Upgrading...");
         window.updateFlowGating();
     };
 
@@ -396,7 +396,7 @@ void StemsFlow::runSunoStem (int slot, SunoStemJob::Request request)
         auto withStatus = request;
         withStatus.status = [this, &job] (const juce::String& message)
         {
-            job.post ([this, message] { window.setStatus (message, true); });
+            job.post ([this, message] { window.showStage (message); });
         };
 
         PaidJobHold paid (*host, job);
@@ -467,7 +467,7 @@ void StemsFlow::showSunoStem (int slot, const juce::String& stem, const juce::Fi
     }
 
     processor.markProjectDirty();
-    window.setStatus ("Upgrading...", true);
+    window.showStage ("Upgrading...");
     live.loadedFromSuno = true;
     alignment.alignLoadedStemAndSync();
 }

@@ -29,6 +29,11 @@ public:
     /** Shows `text` in the header; `busy` shows it in the accent colour. */
     virtual void setStatus (const juce::String& text, bool busy) = 0;
 
+    /** Names the step a generation or an upgrade has reached (shown busy). While that job
+        runs, the header keeps the step's name with the time since the job began beside it.
+    */
+    virtual void showStage (const juce::String& text) = 0;
+
     /** Shows "ERROR" with `text` as its tooltip. */
     virtual void setError (const juce::String& text) = 0;
 
@@ -64,8 +69,9 @@ public:
     /** Where a workflow's pop-up menu opens. */
     enum class MenuAnchor { partLabel, transposeButton };
 
-    /** Shows `menu` in the window's look below `anchor`; `chosen` gets the item id (0 when
-        dismissed) and runs only while the window is open.
+    /** Shows `menu` in the window's look at `anchor` (below the part label; left of the
+        transpose button); `chosen` gets the item id (0 when dismissed) and runs only while
+        the window is open.
     */
     virtual void showMenu (juce::PopupMenu menu, MenuAnchor anchor, std::function<void (int)> chosen) = 0;
 
