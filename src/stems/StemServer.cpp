@@ -1,5 +1,6 @@
 #include "StemServer.h"
 
+#include "LosslessStem.h"
 #include "account/RequestDeadlines.h"
 
 namespace ond
@@ -196,7 +197,11 @@ juce::File downloadStemAutoExt (const JobGuard& guard, StemJobHost& host, const 
                 return temp;
 
             final.deleteFile();
-            return temp.moveFileTo (final) ? final : temp;
+
+            if (! temp.moveFileTo (final))
+                return temp;
+
+            return final.hasFileExtension (".wav") ? storeLosslessly (final) : final;
         }
 
         temp.deleteFile();

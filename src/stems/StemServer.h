@@ -27,7 +27,8 @@ std::unique_ptr<WatchedRequest> openWithRetry (const JobGuard& guard, StemJobHos
                                                const juce::URL& url, const juce::URL::InputStreamOptions& options);
 
 /** Downloads `url` next to `target` and names it after its content (".flac", ".wav",
-    ".ogg" or ".mp3"). A file of more than 1000 bytes already there under any of the
+    ".ogg" or ".mp3"); a WAV stem is kept as FLAC where FLAC holds its samples exactly
+    (storeLosslessly). A file of more than 1000 bytes already there under any of the
     five stem extensions is returned without a request. An HTTP error answer or a short
     download is deleted and retried every 3 s for up to 30 minutes. One that announces more
     than `maxBytes`, or passes the length it announced or `maxBytes` while it is written,

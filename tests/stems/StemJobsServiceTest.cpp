@@ -127,7 +127,7 @@ TEST_F (StemJobsWithService, VersionSeparatesIntoStemsCoveringItsRegion)
     const auto result = ond::SeparationJob::run (p, guard, separation (region, "Keyboards"));
     ASSERT_EQ (result.end, End::done) << result.error;
     EXPECT_EQ (result.names.joinIntoString (","), "Guitar,Guitar,Keyboards,Keyboards,Drums,Bass,Strings,Synth");
-    EXPECT_EQ (result.chosen, stems.getChildFile ("srv_v0_" + region.stemJobId + "_keys.wav"));
+    EXPECT_EQ (result.chosen, stems.getChildFile ("srv_v0_" + region.stemJobId + "_keys.flac")) << "kept as FLAC";
     EXPECT_NEAR (ond::stemLengthSeconds (result.chosen), region.length(), 0.01);
     EXPECT_EQ (stems.findChildFiles (juce::File::findFiles, false).size(), 6) << "a delivered stem is fetched once";
     EXPECT_GT (result.elapsedSeconds, 0.0);

@@ -1,6 +1,8 @@
 #include "stems/StemServer.h"
 #include "stems/StemJob.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include "FakeJobHost.h"
 #include "ScriptedPeer.h"
 #include "TestEnvironment.h"
@@ -231,4 +233,59 @@ TEST_F (OpenWithRetry, RetriesUntilTheServerAnswers)
     EXPECT_EQ (ond::openWithRetry (guard, p, juce::URL (url + "/generate"), options), nullptr);
     EXPECT_EQ (clock.sleeps.load(), 30) << "the attempt after the deadline is the last";
     EXPECT_FALSE (p.authConfirmed.load());
+}
+
+TEST_F (DownloadStem, AWavStemIsKeptAsFlacWithTheSameSamplesWhereFlacHoldsThem)
+{
+    struct Case { const char* name; int bits; bool asFloat; const char* kept; };
+    ScriptedPeer server;
+
+    for (const auto& c : { Case { "pcm16", 16, false, "flac" }, Case { "pcm24", 24, false, "flac" },
+                           Case { "float32", 32, true, "wav" } })
+    {
+        SCOPED_TRACE (c.name);
+        // A bass line with noise on top, as a separated stem sounds.
+        juce::AudioBuffer<float> stem (2, 44100 * 3);
+        juce::Random random (5);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < stem.getNumSamples(); ++i)
+                stem.setSample (ch, i, 0.4f * (float) std::sin (0.0157 * i * (ch + 1)) + 0.01f * (random.nextFloat() - 0.5f));
+
+        juce::MemoryBlock wav;
+        {
+            juce::WavAudioFormat format;
+            std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (
+                new juce::MemoryOutputStream (wav, false), 44100.0, 2, c.bits, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            writer->writeFromAudioSampleBuffer (stem, 0, stem.getNumSamples());
+        }
+
+        server.reply (std::string ("/download/job/") + c.name, 200, std::string ((const char*) wav.getData(), wav.getSize()),
+                      "audio/wav");
+        const auto target = folder.getChildFile (juce::String ("stem_") + c.name);
+        const auto file = download (server.url() + "/download/job/" + c.name, target);
+        ASSERT_EQ (file, target.withFileExtension (c.kept));
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "stem_" + juce::String (c.name) + ".*").size(), 1);
+
+        // The very samples the service sent.
+        const auto wavCopy = folder.getChildFile ("sent.wav");
+        wavCopy.replaceWithData (wav.getData(), wav.getSize());
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> sent (formats.createReaderFor (wavCopy)), kept (formats.createReaderFor (file));
+        ASSERT_TRUE (sent != nullptr && kept != nullptr);
+        ASSERT_EQ (kept->lengthInSamples, sent->lengthInSamples);
+        EXPECT_EQ (kept->bitsPerSample, sent->bitsPerSample);
+
+        juce::AudioBuffer<float> a (2, (int) sent->lengthInSamples), b (2, (int) kept->lengthInSamples);
+        sent->read (&a, 0, a.getNumSamples(), 0, true, true);
+        kept->read (&b, 0, b.getNumSamples(), 0, true, true);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < a.getNumSamples(); ++i)
+                ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+
+        std::cout << c.name << ": " << file.getSize() << " bytes kept for " << wav.getSize() << " sent ("
+                  << juce::String ((double) file.getSize() / (double) wav.getSize(), 3) << ")\n";
+        wavCopy.deleteFile();
+    }
 }
