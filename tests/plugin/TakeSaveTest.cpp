@@ -261,16 +261,12 @@ TEST (TakeSave, AnotherProcessHoldingTheFolderMakesTheRestoreTakeItsOwnCopy)
     // A second DAW (or a bridged plug-in process) has the same project open.
     const auto folder = ond::dataDir().getChildFile ("inst").getChildFile (savedId);
     juce::ChildProcess other;
-    ASSERT_TRUE (other.start (juce::StringArray { "flock", "--nonblock", folder.getFullPathName(),
-                                                  "-c", "echo held; sleep 30" }));
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&folder]
-    {
-        // The lock shows as a failed try from here.
-        juce::ChildProcess probe;
-        return probe.start (juce::StringArray { "flock", "--nonblock", "--conflict-exit-code", "7",
-                                                folder.getFullPathName(), "true" })
-               && probe.waitForProcessToFinish (5000) && probe.getExitCode() == 7;
-    }));
+    // It holds the lock in the very process it says "held" from, so killing it frees the lock.
+    ASSERT_TRUE (other.start (juce::StringArray { "flock", "--nonblock", "--no-fork", folder.getFullPathName(),
+                                                  "sh", "-c", "echo held; exec sleep 30" }));
+    char said[5] = {};
+    ASSERT_EQ (other.readProcessOutput (said, 4), 4) << "the other process took the lock";
+    ASSERT_EQ (juce::String (said), "held");
 
     Instance b;
     b.restore (saved);
