@@ -1,5 +1,16 @@
 #include "DragOutButton.h"
 
+namespace
+{
+constexpr int askAgainMs = 50;
+}
+
+void DragOutButton::mouseDown (const juce::MouseEvent& e)
+{
+    waitingForFile = false;
+    juce::TextButton::mouseDown (e);
+}
+
 void DragOutButton::mouseDrag (const juce::MouseEvent& e)
 {
     juce::TextButton::mouseDrag (e);
@@ -7,10 +18,25 @@ void DragOutButton::mouseDrag (const juce::MouseEvent& e)
     if (dragging || juce::roundToInt (e.getDistanceFromDragStart()) <= 5)
         return;
 
-    const auto file = getFileToDrag != nullptr ? getFileToDrag() : juce::File();
-    if (! file.existsAsFile())
-        return;
+    tryToStartDrag();
+}
 
+void DragOutButton::tryToStartDrag()
+{
+    const auto file = getFileToDrag != nullptr ? getFileToDrag() : juce::File();
+
+    if (! file.existsAsFile())
+    {
+        waitingForFile = true;
+
+        if (! isTimerRunning())
+            startTimer (askAgainMs);
+
+        return;
+    }
+
+    waitingForFile = false;
+    stopTimer();
     dragging = true;
     juce::DragAndDropContainer::performExternalDragDropOfFiles (
         { file.getFullPathName() }, false, this,
@@ -21,12 +47,22 @@ void DragOutButton::mouseDrag (const juce::MouseEvent& e)
         });
 }
 
+void DragOutButton::timerCallback()
+{
+    if (waitingForFile && ! dragging)
+        tryToStartDrag();
+    else
+        stopTimer();
+}
+
 void DragOutButton::mouseUp (const juce::MouseEvent& e)
 {
-    const auto dragged = dragging;
+    const auto dragged = dragging || waitingForFile;
     dragging = false;
+    waitingForFile = false;
+    stopTimer();
 
-    // A press that started a drag is no click; Button::mouseUp would click.
+    // A press that became a drag is no click; Button::mouseUp would click.
     if (! dragged)
         juce::TextButton::mouseUp (e);
     else

@@ -43,6 +43,21 @@ TEST (DragOutButton, AMoveOfMoreThanFivePixelsAsksForTheFileOnEveryMove)
     EXPECT_FALSE (b.isDragging());
 }
 
+TEST (DragOutButton, HeldStillAfterADragItAsksAgainUntilReleased)
+{
+    // The render ahead is still running when the drag starts; the user holds the pointer still.
+    CountingButton b;
+    b.mouseDown (pressMovedTo (b, { 40.0f, 20.0f }));
+    b.mouseDrag (pressMovedTo (b, { 60.0f, 20.0f }));
+    EXPECT_EQ (b.asked, 1);
+    EXPECT_TRUE (ondtest::runMessageLoopUntil ([&b] { return b.asked >= 4; }, 2000)) << "held, it keeps asking";
+
+    b.mouseUp (pressMovedTo (b, { 60.0f, 20.0f }));
+    const auto asked = b.asked;
+    ondtest::runMessageLoopUntil ([] { return false; }, 200);
+    EXPECT_EQ (b.asked, asked) << "released, it stops";
+}
+
 #if JUCE_LINUX
 // Under X11: a real window with the button, and a separate XDND drop target that plays the user
 // (press, drag onto it, release) and prints the text/uri-list it was offered.
