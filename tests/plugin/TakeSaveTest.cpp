@@ -31,13 +31,19 @@ struct Instance
 
     void runBlocks (int n) { ondtest::runNoiseBlocks (processor, head, random, rate, blockSize, n); }
 
-    /** Records `blocks` blocks from host time `startSec` and stops with the Record button. */
-    void recordTake (int blocks, double startSec)
+    /** Presses Record and starts the host's transport at `startSec`. */
+    void startTake (double startSec)
     {
         processor.pressRecord();
         head.seconds = startSec;
         head.ppq = startSec * 2.0;
         head.playing = true;
+    }
+
+    /** Records `blocks` blocks from host time `startSec` and stops with the Record button. */
+    void recordTake (int blocks, double startSec)
+    {
+        startTake (startSec);
         runBlocks (blocks);
         processor.pressRecord();
         head.playing = false;
@@ -290,9 +296,7 @@ TEST (TakeSave, TheFolderOfALiveInstanceIsLockedForOtherProcesses)
 TEST (TakeSave, ARestoreDuringATakeEndsTheTakeFirst)
 {
     Instance a;
-    a.processor.pressRecord();
-    a.head.seconds = 2.0;
-    a.head.playing = true;
+    a.startTake (2.0);
     a.runBlocks (1500);
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&a] { return a.take().getSize() > 0; })) << "the disk thread wrote some of it";
     const auto saved = a.save(); // the project as the host keeps it, mid-take
