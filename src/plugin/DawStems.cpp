@@ -123,8 +123,17 @@ void OndalureAudioProcessor::decodeDawStem (int partIndex, const juce::File& req
             reportFailure ("Couldn't load the stem for DAW playback: " + why);
     };
 
+    ++dawStemDecodesRunning;
+
     ond::addCaughtJob (pool, [this, flag = alive, partIndex, fileToDecode = std::move (fileToDecode), startSec, ticket]
     {
+        // Counted down however the decode ends: installed, dropped, refused or thrown.
+        struct Finished
+        {
+            std::atomic<int>& running;
+            ~Finished() { --running; }
+        } finished { dawStemDecodesRunning };
+
         juce::String whyNot;
         auto audio = ond::decodeStemForHost (fileToDecode(), sampleRate.load(), &whyNot);
 
@@ -145,6 +154,14 @@ void OndalureAudioProcessor::decodeDawStem (int partIndex, const juce::File& req
         if (request != dawStemRequests.end() && request->second.ticket == ticket) // not cleared, rebuilt or asked again meanwhile
             dawStems.install (partIndex, std::move (*audio), startSec);
     }, failed);
+}
+
+void OndalureAudioProcessor::awaitDawStemDecodes()
+{
+    constexpr int stepMs = 2, longestWaitMs = 30000;
+
+    for (int waited = 0; dawStemDecodesRunning.load() > 0 && waited < longestWaitMs; waited += stepMs)
+        juce::Thread::sleep (stepMs);
 }
 
 void OndalureAudioProcessor::clearDawStem (int partIndex)

@@ -148,6 +148,11 @@ void OndalureAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     const auto recordingNow = recorder.recording.load();
     const auto rate = sampleRate.load();
 
+    // An offline render (a bounce, a freewheeling export) waits for stems still decoding, as
+    // right after a restore, rather than rendering silence where they belong.
+    if (dawSync && moving && ! recordingNow && isNonRealtime())
+        awaitDawStemDecodes();
+
     if (! dawStems.empty() && dawSync && moving && ! recordingNow && rate > 0.0)
         dawStems.mixInto (buffer, seconds, rate);
 

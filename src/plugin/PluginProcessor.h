@@ -309,6 +309,11 @@ private:
     bool openTake (juce::String& error);
     void redecodeDawStems();
 
+    /** Waits, at most 30 s, until no host-synced stem is decoding. Audio thread, and only
+        while the host renders offline: a realtime callback never waits.
+    */
+    void awaitDawStemDecodes();
+
     /** Records the request for part `partIndex`'s slot (`requested`, from `startSec`) and
         decodes the file `fileToDecode` returns, on the pool. */
     void decodeDawStem (int partIndex, const juce::File& requested, double startSec,
@@ -324,6 +329,7 @@ private:
     juce::CriticalSection dawStemRequestLock;           ///< guards the two below; never the audio thread
     std::map<int, ond::DawStemRequest> dawStemRequests; ///< per part
     juce::int64 dawStemTickets = 0;                     ///< the last ticket handed out
+    std::atomic<int> dawStemDecodesRunning { 0 };       ///< decodes queued or running on the pool
     double lastPpq = -1e12;   // audio thread only
     int idleBlocks = 0;       // audio thread only
     bool partRecordingStale = false; ///< the take changed since the current part received it

@@ -128,3 +128,35 @@ TEST (HostDawStems, ARestoredProjectPlaysItsAlignedStemWithoutTheWindowAtEitherR
     plugin->releaseResources();
     settings.deleteFile();
 }
+
+TEST (HostDawStems, AnOfflineRenderRightAfterARestoreHoldsTheStem)
+{
+    const auto settings = userFolder ("XDG_CONFIG_HOME").getChildFile ("Ondalure.settings");
+    settings.getParentDirectory().createDirectory();
+    ASSERT_TRUE (settings.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><VALUE name="dawSync" val="1"/></PROPERTIES>)"));
+    writeStem (userFolder ("XDG_DATA_HOME").getChildFile ("inst").getChildFile (projectId).getChildFile ("p0/aligned/stem.wav"));
+
+    ondtest::StateBlob opened;
+    opened.xml = ondtest::stateXml (projectId, 1, "currentPartIdx=\"0\"",
+                                    "valid=\"1\" alignedStemFile=\"p0/aligned/stem.wav\" recStartSec=\"1.0\" recStartValid=\"1\"");
+    const auto blob = opened.build();
+    juce::XmlElement hostXml ("VST3PluginState");
+    hostXml.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
+    juce::MemoryBlock hostState;
+    juce::AudioProcessor::copyXmlToBinary (hostXml, hostState);
+
+    // A bounce: the host switches to offline rendering, restores and renders at once, as fast
+    // as it can, without waiting for anything.
+    auto plugin = loadPlugin (48000.0, blockSize);
+    ASSERT_NE (plugin, nullptr);
+    plugin->setNonRealtime (true);
+    plugin->setStateInformation (hostState.getData(), (int) hostState.getSize());
+
+    const auto rendered = heard (playFromStart (*plugin, 48000.0));
+    EXPECT_EQ (rendered.getStart(), (int) ((takeStart - playFrom) * 48000.0)) << "the stem enters at the take's start";
+    EXPECT_EQ (rendered.getLength(), (int) (stemSeconds * 48000.0));
+
+    plugin->releaseResources();
+    settings.deleteFile();
+}
+
