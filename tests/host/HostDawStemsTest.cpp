@@ -77,24 +77,30 @@ juce::Range<int> heard (const juce::AudioBuffer<float>& out)
 
     return { first, end };
 }
-} // namespace
-
-TEST (HostDawStems, ARestoredProjectPlaysItsAlignedStemWithoutTheWindowAtEitherRate)
+/** "Sync DAW playback" on, and a project whose part's aligned stem is on disk; the take started
+    at one second of host time. Returns the project's state as the host keeps it. */
+juce::MemoryBlock projectWithAnAlignedStem (const juce::File& settings)
 {
-    // "Sync DAW playback" is on; the project's take started at one second of host time.
-    const auto settings = userFolder ("XDG_CONFIG_HOME").getChildFile ("Ondalure.settings");
     settings.getParentDirectory().createDirectory();
-    ASSERT_TRUE (settings.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><VALUE name="dawSync" val="1"/></PROPERTIES>)"));
+    settings.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><VALUE name="dawSync" val="1"/></PROPERTIES>)");
     writeStem (userFolder ("XDG_DATA_HOME").getChildFile ("inst").getChildFile (projectId).getChildFile ("p0/aligned/stem.wav"));
 
     ondtest::StateBlob opened;
     opened.xml = ondtest::stateXml (projectId, 1, "currentPartIdx=\"0\"",
                                     "valid=\"1\" alignedStemFile=\"p0/aligned/stem.wav\" recStartSec=\"1.0\" recStartValid=\"1\"");
-    const auto blob = opened.build();
     juce::XmlElement hostXml ("VST3PluginState");
-    hostXml.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
+    hostXml.createNewChildElement ("IComponent")->addTextElement (opened.build().toBase64Encoding());
     juce::MemoryBlock hostState;
     juce::AudioProcessor::copyXmlToBinary (hostXml, hostState);
+    return hostState;
+}
+} // namespace
+
+TEST (HostDawStems, ARestoredProjectPlaysItsAlignedStemWithoutTheWindowAtEitherRate)
+{
+    const auto settings = userFolder ("XDG_CONFIG_HOME").getChildFile ("Ondalure.settings");
+    const auto hostState = projectWithAnAlignedStem (settings);
+    ASSERT_TRUE (settings.existsAsFile());
 
     // The project is saved by one instance and reopened into a new one.
     juce::MemoryBlock saved;
@@ -132,18 +138,8 @@ TEST (HostDawStems, ARestoredProjectPlaysItsAlignedStemWithoutTheWindowAtEitherR
 TEST (HostDawStems, AnOfflineRenderRightAfterARestoreHoldsTheStem)
 {
     const auto settings = userFolder ("XDG_CONFIG_HOME").getChildFile ("Ondalure.settings");
-    settings.getParentDirectory().createDirectory();
-    ASSERT_TRUE (settings.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><VALUE name="dawSync" val="1"/></PROPERTIES>)"));
-    writeStem (userFolder ("XDG_DATA_HOME").getChildFile ("inst").getChildFile (projectId).getChildFile ("p0/aligned/stem.wav"));
-
-    ondtest::StateBlob opened;
-    opened.xml = ondtest::stateXml (projectId, 1, "currentPartIdx=\"0\"",
-                                    "valid=\"1\" alignedStemFile=\"p0/aligned/stem.wav\" recStartSec=\"1.0\" recStartValid=\"1\"");
-    const auto blob = opened.build();
-    juce::XmlElement hostXml ("VST3PluginState");
-    hostXml.createNewChildElement ("IComponent")->addTextElement (blob.toBase64Encoding());
-    juce::MemoryBlock hostState;
-    juce::AudioProcessor::copyXmlToBinary (hostXml, hostState);
+    const auto hostState = projectWithAnAlignedStem (settings);
+    ASSERT_TRUE (settings.existsAsFile());
 
     // A bounce: the host switches to offline rendering, restores and renders at once, as fast
     // as it can, without waiting for anything.
