@@ -53,7 +53,7 @@ void OndalureAudioProcessorEditor::updateAuthUI()
 
     if (! signedIn)
         setStatus ("Sign in to use Ondalure", false);
-    else if (! live.busy.generateInFlight && ! live.busy.stemBusy && ! statusIsError)
+    else if (! live().busy.generateInFlight && ! live().busy.stemBusy && ! statusIsError)
         setStatus (account.tierLabel + juce::String (juce::CharPointer_UTF8 (" \xc2\xb7 "))
                        + juce::String (account.availableCredits) + " credits", true);
 
@@ -65,7 +65,7 @@ void OndalureAudioProcessorEditor::updateAuthUI()
     for (int i = 0; i < instrumentToggles.size(); ++i)
     {
         auto* toggle = instrumentToggles[i];
-        const auto allowed = signedIn && families.contains (instrumentFamily (i));
+        const auto allowed = signedIn && families.contains (ond::instrumentFamily (i));
 
         if (! allowed && toggle->getToggleState())
             selectionLost = true;

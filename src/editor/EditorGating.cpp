@@ -33,14 +33,14 @@ void OndalureAudioProcessorEditor::updateFlowGating()
 {
     const bool loggedIn = processor.loggedIn;
     const bool confirmed = processor.authConfirmed;
-    const bool busy = live.busy.blocksSteps();
+    const bool busy = live().busy.blocksSteps();
     const bool ready = stemReady();
     const auto account = link->getAccount();
 
     juce::StringArray families;
-    for (int i = 0; i < (int) kInstruments.size(); ++i)
-        if (account.instruments.contains (instrumentFamily (i)))
-            families.addIfNotAlreadyThere (instrumentFamily (i));
+    for (int i = 0; i < (int) ond::kInstruments.size(); ++i)
+        if (account.instruments.contains (ond::instrumentFamily (i)))
+            families.addIfNotAlreadyThere (ond::instrumentFamily (i));
 
     generateButton.setEnabled (loggedIn && confirmed && ! busy);
     upgradeButton.setEnabled (loggedIn && confirmed && ! busy && ready && account.sunoStem);
@@ -54,29 +54,29 @@ void OndalureAudioProcessorEditor::updateFlowGating()
 
 bool OndalureAudioProcessorEditor::versionUsable (int slot) const
 {
-    if (slot < 0 || slot >= (int) std::size (live.versionReady))
+    if (slot < 0 || slot >= (int) std::size (live().versionReady))
         return false;
 
-    if (live.versionReady[slot])
+    if (live().versionReady[slot])
         return true;
 
     const auto prefix = juce::String (slot) + "|L|";
-    return hasFileWithPrefix (live.stemCacheMap, prefix, [] (const juce::String& path) { return path; })
-           || hasFileWithPrefix (live.alignCache, prefix, [] (const ond::AlignState& s) { return s.aligned; });
+    return hasFileWithPrefix (live().stemCacheMap, prefix, [] (const juce::String& path) { return path; })
+           || hasFileWithPrefix (live().alignCache, prefix, [] (const ond::AlignState& s) { return s.aligned; });
 }
 
 void OndalureAudioProcessorEditor::refreshSelectionVisuals()
 {
     const bool sync = processor.inSync;
     const bool genActive = ! sync && processor.playSource == 1;
-    const auto v = live.loadedStemVersion >= 0 ? live.loadedStemVersion : live.activeVersion;
+    const auto v = live().loadedStemVersion >= 0 ? live().loadedStemVersion : live().activeVersion;
 
-    setLook (useVersion1Button, sync && ! live.loadedFromSuno && v == 0);
-    setLook (useVersion2Button, sync && ! live.loadedFromSuno && v == 1);
-    setLook (upgradeButton, sync && live.loadedFromSuno);
+    setLook (useVersion1Button, sync && ! live().loadedFromSuno && v == 0);
+    setLook (useVersion2Button, sync && ! live().loadedFromSuno && v == 1);
+    setLook (upgradeButton, sync && live().loadedFromSuno);
     setLook (transposeButton, false);
 
-    const bool suno = live.loadedFromSuno && (sync || (live.genSource == 3 && genActive));
+    const bool suno = live().loadedFromSuno && (sync || (live().genSource == 3 && genActive));
     genWave.waveColour = suno ? juce::Colour (0xFFFFA64D) : ond::accent;
     genWave.previewColour = suno ? juce::Colour (0xFFE8741A) : juce::Colour (0xFF1F4FD6);
     genWave.repaint();

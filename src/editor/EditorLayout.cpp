@@ -181,7 +181,7 @@ void OndalureAudioProcessorEditor::paint (juce::Graphics& g)
 void OndalureAudioProcessorEditor::paintCaptions (juce::Graphics& g)
 {
     const bool adjusted = std::abs (shiftBox.value) > 1e-6 || std::abs (stretchBox.value - 1.0) > 1e-6;
-    const auto genCaption = live.genSource != 3 ? "Generated audio"
+    const auto genCaption = live().genSource != 3 ? "Generated audio"
                             : processor.inSync && adjusted ? "Stem audio  -  aligned"
                                                            : "Stem audio";
 

@@ -51,7 +51,6 @@ void OndalureAudioProcessorEditor::showStatus (const juce::String& shown, const 
 
 void OndalureAudioProcessorEditor::showStage (const juce::String& text)
 {
-    stage = text;
     setStatus (text, true);
 }
 

@@ -82,25 +82,25 @@ bool OndalureAudioProcessorEditor::upgradeStemAtHand (int v) const
 {
     const auto prefix = juce::String (v) + "|S|";
 
-    for (const auto& [key, path] : live.stemCacheMap)
+    for (const auto& [key, path] : live().stemCacheMap)
         if (key.startsWith (prefix) && path.isNotEmpty() && juce::File (path).existsAsFile())
             return true;
 
-    for (const auto& [key, state] : live.alignCache)
+    for (const auto& [key, state] : live().alignCache)
         if (key.startsWith (prefix) && state.aligned.isNotEmpty() && juce::File (state.aligned).existsAsFile())
             return true;
 
-    return live.genIds[v].isNotEmpty() && live.stemClips.contains (live.genIds[v]);
+    return live().genIds[v].isNotEmpty() && live().stemClips.contains (live().genIds[v]);
 }
 
 void OndalureAudioProcessorEditor::tickPulses()
 {
-    const bool pulse1 = live.versionReady[0] && ! live.versionSeen[0] && live.loadedStemVersion != 0 && useVersion1Button.isEnabled();
-    const bool pulse2 = live.versionReady[1] && ! live.versionSeen[1] && live.loadedStemVersion != 1 && useVersion2Button.isEnabled();
+    const bool pulse1 = live().versionReady[0] && ! live().versionSeen[0] && live().loadedStemVersion != 0 && useVersion1Button.isEnabled();
+    const bool pulse2 = live().versionReady[1] && ! live().versionSeen[1] && live().loadedStemVersion != 1 && useVersion2Button.isEnabled();
 
-    const auto v = live.loadedStemVersion >= 0 ? live.loadedStemVersion : live.activeVersion;
-    const bool pulseUpgrade = processor.inSync && ! live.loadedFromSuno && upgradeButton.isEnabled() && v >= 0
-                              && v < live.generatedVersions.size() && upgradeStemAtHand (v);
+    const auto v = live().loadedStemVersion >= 0 ? live().loadedStemVersion : live().activeVersion;
+    const bool pulseUpgrade = processor.inSync && ! live().loadedFromSuno && upgradeButton.isEnabled() && v >= 0
+                              && v < live().generatedVersions.size() && upgradeStemAtHand (v);
 
     const bool any = pulse1 || pulse2 || pulseUpgrade;
 
@@ -212,8 +212,8 @@ void OndalureAudioProcessorEditor::tickRings()
         }
     };
 
-    step (generateRing, live.rings.generate->load(), generateRingShown);
-    step (stemRing, live.rings.stem->load(), stemRingShown);
+    step (generateRing, live().rings.generate->load(), generateRingShown);
+    step (stemRing, live().rings.stem->load(), stemRingShown);
 
     if (visibilityChanged)
         layoutRings();
@@ -258,16 +258,17 @@ void OndalureAudioProcessorEditor::tickStatus (bool stalled)
         return;
 
     const bool captchaShown = captchaOverlay.isVisible();
-    const auto step = [this] (const char* unnamed) { return stage.isNotEmpty() ? stage : juce::String (unnamed); };
+    const auto& stage = live().status.stage;
+    const auto step = [&stage] (const char* unnamed) { return stage.isNotEmpty() ? stage : juce::String (unnamed); };
 
     if (stalled && ! captchaShown)
         setStatus ("Enable Input Monitoring (I)", false);
-    else if (live.busy.upgrading)
-        showRunningStep (step ("Upgrading..."), elapsedSince (live.upgradeStartMs));
-    else if (live.busy.generating && ! captchaShown)
-        showRunningStep (step ("Playing..."), elapsedSince (live.generateStartMs));
-    else if (live.busy.versionPreparing[0] || live.busy.versionPreparing[1])
-        setStatus (live.busy.versionPreparing[1] ? "Version 2 preparing..." : "Version 1 preparing...", true);
+    else if (live().busy.upgrading)
+        showRunningStep (step ("Upgrading..."), elapsedSince (live().upgradeStartMs));
+    else if (live().busy.generating && ! captchaShown)
+        showRunningStep (step ("Playing..."), elapsedSince (live().generateStartMs));
+    else if (live().busy.versionPreparing[0] || live().busy.versionPreparing[1])
+        setStatus (live().busy.versionPreparing[1] ? "Version 2 preparing..." : "Version 1 preparing...", true);
 }
 
 void OndalureAudioProcessorEditor::tickRecordingSafety()

@@ -102,26 +102,28 @@ void OndalureAudioProcessorEditor::instrumentChanged()
 {
     auto& p = processor;
 
+    live().instrumentIdx = -1;
+
+    for (int i = 0; i < instrumentToggles.size() && live().instrumentIdx < 0; ++i)
+        if (instrumentToggles[i]->getToggleState())
+            live().instrumentIdx = i;
+
     if (p.inSync)
     {
-        p.inSync = false;
-        p.recPlayer.stop();
-        p.genPlayer.stop();
-        p.notifyStateChanged();
-
-        genWave.previewActive = false;
-        genWave.previewTotalSec = 0.0;
-        genWave.previewShiftSec = 0.0;
-        genWave.previewStretch = 1.0;
-        genWave.repaint();
+        p.leaveSync();
+        live().generatedView.previewActive = false;
+        live().generatedView.previewTotalSec = 0.0;
+        live().generatedView.previewShiftSec = 0.0;
+        live().generatedView.previewStretch = 1.0;
+        showGeneratedView();
         showSyncControls();
     }
 
-    live.alignedStemFile.clear();
+    live().alignedStemFile.clear();
 
-    if (live.genSource == 3)
+    if (live().genSource == 3)
     {
-        live.genSource = 0;
+        live().genSource = 0;
 
         if (p.playSource != 0)
         {

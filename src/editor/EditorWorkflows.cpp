@@ -1,4 +1,4 @@
-// What the workflows ask of the window: its side of ond::WorkflowWindow.
+// What the workflows ask of the window: its side of ond::WorkflowView.
 
 #include "PluginEditor.h"
 
@@ -18,7 +18,7 @@ void OndalureAudioProcessorEditor::updatePartLabel()
 
     // A new part needs stems on the last one and room in the plan (never more than 20).
     const auto limit = juce::jmax (1, juce::jmin (link->getAccount().maxParts, ond::PartsFlow::maxParts));
-    const auto hasStems = live.loadedStemFile.existsAsFile() || ! live.stemIds.isEmpty();
+    const auto hasStems = live().loadedStemFile.existsAsFile() || ! live().stemIds.isEmpty();
 
     prevPartButton.setEnabled (index > 0);
     nextPartButton.setEnabled (index < count - 1 || (hasStems && count < limit));
@@ -30,8 +30,13 @@ void OndalureAudioProcessorEditor::confirm (const juce::String& text, std::funct
     confirmOverlay.ask (text, std::move (action), buttonText);
 }
 
-void OndalureAudioProcessorEditor::showMenu (juce::PopupMenu menu, MenuAnchor anchor, std::function<void (int)> chosen)
+void OndalureAudioProcessorEditor::showMenu (std::vector<MenuItem> items, MenuAnchor anchor, std::function<void (int)> chosen)
 {
+    juce::PopupMenu menu;
+
+    for (const auto& item : items)
+        menu.addItem (item.id, item.text, true, item.ticked);
+
     auto options = juce::PopupMenu::Options().withParentComponent (this);
 
     if (anchor == MenuAnchor::partLabel)
@@ -60,25 +65,6 @@ void OndalureAudioProcessorEditor::showMenu (juce::PopupMenu menu, MenuAnchor an
     fixMenuWindow (before);
 }
 
-void OndalureAudioProcessorEditor::stopTake()
-{
-    link->setArmed (false);
-    link->setRecStoppedByHost (false);
-    link->stopRecording();
-    processor.notifyStateChanged();
-}
-
-double OndalureAudioProcessorEditor::takeSeconds() const
-{
-    const auto recorded = link->recordedSeconds();
-
-    if (recorded > 0.01)
-        return recorded;
-
-    const juce::ScopedLock sl (processor.thumbLock);
-    return processor.recThumb.getTotalLength();
-}
-
 void OndalureAudioProcessorEditor::flashRecordButton()
 {
     recordFlash = 60;
@@ -90,13 +76,36 @@ void OndalureAudioProcessorEditor::pulseInstruments()
     instrumentPulseTicks = 0;
 }
 
-juce::String OndalureAudioProcessorEditor::style() const { return styleBox.getText(); }
-juce::String OndalureAudioProcessorEditor::prompt() const { return promptEditor.getText(); }
-double OndalureAudioProcessorEditor::shiftMs() const { return shiftBox.value; }
-double OndalureAudioProcessorEditor::stretch() const { return stretchBox.value; }
-
-void OndalureAudioProcessorEditor::setShiftAndStretch (double ms, double factor)
+void OndalureAudioProcessorEditor::showCaptcha()
 {
-    shiftBox.setValue (ms);
-    stretchBox.setValue (factor);
+    const auto& page = live().captchaPage;
+
+    if (page.isEmpty())
+    {
+        captchaOverlay.clearPage();
+        captchaOverlay.setVisible (false);
+    }
+    else if (! captchaOverlay.isVisible() || captchaOverlay.getCaptchaUrl() != page)
+    {
+        captchaOverlay.showPage (page);
+    }
+}
+
+void OndalureAudioProcessorEditor::captchaFallbackToBrowser()
+{
+    captchaOverlay.fallbackToBrowser();
+}
+
+void OndalureAudioProcessorEditor::offerAlignment()
+{
+    alignPromptOverlay.offer();
+}
+
+void OndalureAudioProcessorEditor::chooseExportFile (const juce::String& title, const juce::File& suggested,
+                                                     std::function<void (const juce::File&)> chosen)
+{
+    fileChooser = std::make_unique<juce::FileChooser> (title, suggested, "*.wav");
+    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                                  | juce::FileBrowserComponent::warnAboutOverwriting,
+                              [chosen = std::move (chosen)] (const juce::FileChooser& chooser) { chosen (chooser.getResult()); });
 }

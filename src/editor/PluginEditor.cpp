@@ -33,9 +33,7 @@ void setUpLabel (juce::Label& l, const juce::String& text, juce::Font f, juce::C
 
 } // namespace
 
-const std::array<const char*, 8> OndalureAudioProcessorEditor::kInstruments {
-    "Acoustic Gtr", "Electric Gtr", "Piano", "E-Piano", "Drums", "Bass", "Strings", "Synth FX"
-};
+
 
 OndalureAudioProcessorEditor::OndalureAudioProcessorEditor (OndalureAudioProcessor& p)
     : OndalureAudioProcessorEditor (p, std::make_unique<ond::ProcessorLink> (p))
@@ -54,33 +52,17 @@ OndalureAudioProcessorEditor::OndalureAudioProcessorEditor (OndalureAudioProcess
     buildTransport();
     buildBottomRow();
 
-    const auto recGain = processor.recPlayer.gain.load(), genGain = processor.genPlayer.gain.load();
-    recMuteButton.setToggleState (recGain < 0.01f, juce::dontSendNotification);
-    recHalfButton.setToggleState (recGain >= 0.01f && recGain < 0.99f, juce::dontSendNotification);
-    genMuteButton.setToggleState (genGain < 0.01f, juce::dontSendNotification);
-    genHalfButton.setToggleState (genGain >= 0.01f && genGain < 0.99f, juce::dontSendNotification);
-
     if (hasUsableRecording())
         link->loadRecordThumbFromFile();
 
     // A take made while the window was closed is newer than the part's record.
     processor.keepPartRecordingCurrent();
-
-    installStateCallbacks();
-
-    auto& part = processor.parts[(size_t) processor.currentPartIdx];
-    if (part.valid)
-        loadLiveStateFrom (part);
-
-    updateGenerateLabel();
-    refreshSelectionVisuals();
-    showSyncControls();
-    updatePartLabel();
     link->rebuildDawStems();
-
     buildOverlays();
-
     setSize (1080, 700);
+
+    engine().attach (*this);
+    showPart();
 
     updateAuthUI();
     if (processor.hasSession)
@@ -93,12 +75,8 @@ OndalureAudioProcessorEditor::~OndalureAudioProcessorEditor()
 {
     signInFlow.cancel();
     stopTimer();
-    processor.onStateRestored = nullptr;
-    processor.onBeforeSave = nullptr;
+    engine().detach (*this);
     processor.onAuthChanged = nullptr;
-    processor.onFailure = nullptr;
-    saveLiveStateInto (processor.parts[(size_t) processor.currentPartIdx]);
-
     processor.recPlayer.stop();
     processor.genPlayer.stop();
     processor.previewPlaying = false;
@@ -135,35 +113,47 @@ void OndalureAudioProcessorEditor::wireCallbacks()
     prevPartButton.onClick = [this]
     {
         if (processor.currentPartIdx > 0)
-            partsFlow.switchToPart (processor.currentPartIdx - 1);
+            partsFlow().switchToPart (processor.currentPartIdx - 1);
     };
-    nextPartButton.onClick = [this] { partsFlow.nextOrNewPart(); };
-    partLabel.onDoubleClick = [this] { partsFlow.showPartList(); };
+    nextPartButton.onClick = [this] { partsFlow().nextOrNewPart(); };
+    partLabel.onDoubleClick = [this] { partsFlow().showPartList(); };
     recHalfButton.onClick = [this] { applyRecPreviewGain(); };
     genHalfButton.onClick = [this] { applyGenPreviewGain(); };
     recMuteButton.onClick = [this] { applyRecPreviewGain(); };
     genMuteButton.onClick = [this] { applyGenPreviewGain(); };
-    shiftBox.onCommit = [this] (double) { alignmentFlow.reRenderAligned(); };
-    stretchBox.onCommit = [this] (double) { alignmentFlow.reRenderAligned(); };
-    shiftBox.onChange = [this] (double) { alignmentFlow.previewAdjustment(); };
-    stretchBox.onChange = [this] (double) { alignmentFlow.previewAdjustment(); };
+    shiftBox.onCommit = [this] (double) { alignmentFlow().reRenderAligned(); };
+    stretchBox.onCommit = [this] (double) { alignmentFlow().reRenderAligned(); };
+    shiftBox.onChange = [this] (double ms)
+    {
+        live().offsetMs = ms;
+        alignmentFlow().previewAdjustment();
+    };
+    stretchBox.onChange = [this] (double factor)
+    {
+        live().stretch = factor;
+        alignmentFlow().previewAdjustment();
+    };
     recordButton.onClick = [this] { recordPressed(); };
     playButton.onClick = [this] { playPause(); };
     toStartButton.onClick = [this] { processor.seekPlayback (0.0); };
     backButton.onClick = [this] { seekBy (-5.0); };
     forwardButton.onClick = [this] { seekBy (5.0); };
-    clearButton.onClick = [this] { partsFlow.confirmClearPart(); };
+    clearButton.onClick = [this] { partsFlow().confirmClearPart(); };
     recWave.onSeek = [this] (double t) { waveformSeek (0, t); };
     genWave.onSeek = [this] (double t) { waveformSeek (1, t); };
-    promptEditor.onTextChange = [this] { processor.markProjectDirty(); };
-    styleBox.onChange = [this] { processor.markProjectDirty(); };
-    generateButton.onClick = [this] { generationFlow.generateClicked(); };
-    upgradeButton.onClick = [this] { stemsFlow.onUpgradeQuality(); };
-    useVersion1Button.onClick = [this] { generationFlow.toggleGen (0); };
-    useVersion2Button.onClick = [this] { generationFlow.toggleGen (1); };
-    transposeButton.onClick = [this] { stemsFlow.onTranspose(); };
-    dragOutButton.onClick = [this] { exportFlow.exportStem(); };
-    dragOutButton.getFileToDrag = [this] { return exportFlow.dragOutFile(); };
+    promptEditor.onTextChange = [this] { choicesChanged(); };
+    styleBox.onChange = [this] { choicesChanged(); };
+    generateButton.onClick = [this]
+    {
+        choicesChanged(); // the prompt editor tells of its last keystrokes later
+        generationFlow().generateClicked();
+    };
+    upgradeButton.onClick = [this] { stemsFlow().onUpgradeQuality(); };
+    useVersion1Button.onClick = [this] { generationFlow().toggleGen (0); };
+    useVersion2Button.onClick = [this] { generationFlow().toggleGen (1); };
+    transposeButton.onClick = [this] { stemsFlow().onTranspose(); };
+    dragOutButton.onClick = [this] { exportFlow().exportStem(); };
+    dragOutButton.getFileToDrag = [this] { return exportFlow().dragOutFile(); };
 }
 
 void OndalureAudioProcessorEditor::buildCards()
@@ -245,9 +235,9 @@ void OndalureAudioProcessorEditor::buildTransport()
 
 void OndalureAudioProcessorEditor::buildBottomRow()
 {
-    for (int i = 0; i < (int) kInstruments.size(); ++i)
+    for (int i = 0; i < (int) ond::kInstruments.size(); ++i)
     {
-        auto* toggle = instrumentToggles.add (new juce::ToggleButton (kInstruments[(size_t) i]));
+        auto* toggle = instrumentToggles.add (new juce::ToggleButton (ond::kInstruments[(size_t) i]));
         toggle->setRadioGroupId (100);
         toggle->setMouseCursor (juce::MouseCursor::PointingHandCursor);
         toggle->onClick = [this] { instrumentChanged(); };
@@ -285,16 +275,15 @@ void OndalureAudioProcessorEditor::buildBottomRow()
 void OndalureAudioProcessorEditor::buildOverlays()
 {
     aboutOverlay.onClose = [this] { aboutOverlay.setVisible (false); };
-    alignPromptOverlay.onChoice = [this] (bool autoAlign) { alignmentFlow.alignPromptChosen (autoAlign); };
+    alignPromptOverlay.onChoice = [this] (bool autoAlign) { alignmentFlow().alignPromptChosen (autoAlign); };
     loginOverlay.onSubmit = [this] (const juce::String& email, const juce::String& password)
     { loginSubmitted (email, password); };
     loginOverlay.onGoogle = [this] { startBrowserSignIn(); };
     loginOverlay.onSignUp = [this] { openRegisterPage(); };
     loginOverlay.onGlobeClick = [this] { openWebsite(); };
     processor.onAuthChanged = [this] { updateAuthUI(); };
-    processor.onFailure = [this] (const juce::String& text) { setError (text); };
-    captchaOverlay.onCancel = [this] { generationFlow.cancelCaptcha(); };
-    captchaOverlay.onBrowserOpened = [this] { generationFlow.captchaOpenedInBrowser(); };
+    captchaOverlay.onCancel = [this] { generationFlow().cancelCaptcha(); };
+    captchaOverlay.onBrowserOpened = [this] { generationFlow().captchaOpenedInBrowser(); };
 
     aboutOverlay.logo = juce::ImageCache::getFromMemory (BinaryData::app_logo_png, BinaryData::app_logo_pngSize);
     aboutOverlay.versionText = "Version " + juce::String (JucePlugin_VersionString);
@@ -307,25 +296,7 @@ void OndalureAudioProcessorEditor::buildOverlays()
 //==============================================================================
 juce::String OndalureAudioProcessorEditor::selectedInstrument() const
 {
-    for (int i = 0; i < instrumentToggles.size(); ++i)
-        if (instrumentToggles[i]->getToggleState())
-            return kInstruments[(size_t) i];
-
-    return {};
-}
-
-juce::String OndalureAudioProcessorEditor::instrumentFamily (int index)
-{
-    switch (index)
-    {
-        case 0: case 1: return "Guitar";
-        case 2: case 3: return "Piano";
-        case 4: return "Drums";
-        case 5: return "Bass";
-        case 6: return "Strings";
-        case 7: return "Synth";
-        default: return {};
-    }
+    return live().instrument();
 }
 
 void OndalureAudioProcessorEditor::updateGenerateLabel()
@@ -339,17 +310,21 @@ void OndalureAudioProcessorEditor::updateGenerateLabel()
 
 void OndalureAudioProcessorEditor::applyRecPreviewGain()
 {
-    processor.recPlayer.gain = recMuteButton.getToggleState() ? 0.0f : recHalfButton.getToggleState() ? halfGain : 1.0f;
+    live().recMuted = recMuteButton.getToggleState();
+    live().recAttenuated = recHalfButton.getToggleState();
+    processor.recPlayer.gain = live().recMuted ? 0.0f : live().recAttenuated ? halfGain : 1.0f;
 }
 
 void OndalureAudioProcessorEditor::applyGenPreviewGain()
 {
-    processor.genPlayer.gain = genMuteButton.getToggleState() ? 0.0f : genHalfButton.getToggleState() ? halfGain : 1.0f;
+    live().genMuted = genMuteButton.getToggleState();
+    live().genAttenuated = genHalfButton.getToggleState();
+    processor.genPlayer.gain = live().genMuted ? 0.0f : live().genAttenuated ? halfGain : 1.0f;
 }
 
 bool OndalureAudioProcessorEditor::stemReady() const
 {
-    return processor.inSync || (live.genSource == 3 && live.loadedStemFile.existsAsFile());
+    return processor.inSync || (live().genSource == 3 && live().loadedStemFile.existsAsFile());
 }
 
 bool OndalureAudioProcessorEditor::hasUsableRecording() const
@@ -363,4 +338,10 @@ void OndalureAudioProcessorEditor::showSyncControls()
     clearButton.setVisible (! sync);
     shiftBox.setVisible (sync);
     stretchBox.setVisible (sync);
+
+    // The boxes show the part's correction without reporting it back as an edit.
+    shiftBox.value = live().offsetMs;
+    stretchBox.value = live().stretch;
+    shiftBox.repaint();
+    stretchBox.repaint();
 }

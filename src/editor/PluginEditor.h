@@ -1,14 +1,12 @@
 #pragma once
 
 #include "AboutOverlay.h"
-#include "align/AlignCache.h"
 #include "AlignPromptOverlay.h"
 #include "CaptchaOverlay.h"
 #include "ClickLabel.h"
 #include "ConfirmOverlay.h"
 #include "DragOutButton.h"
 #include "IconButton.h"
-#include "LiveSession.h"
 #include "LNF.h"
 #include "LoginOverlay.h"
 #include "NetGlobe.h"
@@ -16,12 +14,8 @@
 #include "ProcessorLink.h"
 #include "ProgressRing.h"
 #include "SignInFlow.h"
-#include "workflows/AlignmentFlow.h"
-#include "workflows/ExportFlow.h"
-#include "workflows/GenerationFlow.h"
-#include "workflows/PartsFlow.h"
-#include "workflows/StemsFlow.h"
-#include "workflows/WorkflowWindow.h"
+#include "engine/Engine.h"
+#include "engine/Instruments.h"
 #include "playback/WaveformDisplay.h"
 #include "plugin/PluginProcessor.h"
 
@@ -29,10 +23,10 @@
 #include <memory>
 
 /** The plug-in window: a fixed 1080 x 700 component holding every control, the overlays and
-    the header indicators. It owns the live state of the current part (`live`) and the
-    workflows that work on it, and forwards its buttons to them; it is the workflows'
-    WorkflowWindow. Everything that must outlive the window lives in the processor, which
-    also runs the workflows' jobs. Driven by a 50 ms timer. Message thread only.
+    the header indicators. A view of the processor's engine: it attaches to it when it opens,
+    shows the shown part's live state, forwards its buttons and controls to that part's
+    workflows, and asks the questions they ask (the engine's WorkflowView). Closing it
+    detaches it and cancels nothing. Driven by a 50 ms timer. Message thread only.
 
     The implementation is split by concern: PluginEditor.cpp (construction and callbacks),
     EditorTransport.cpp (record, play, seek, instrument choice), EditorLayout.cpp (layout and
@@ -40,10 +34,10 @@
     gating and selection colours), EditorTimer.cpp (the tick), EditorOutOfCredits.cpp (the
     out-of-credit prompt), EditorAccount.cpp (sign-in, account display, header menu and about
     panel), EditorWorkflows.cpp (what the workflows ask of the window) and EditorLiveState.cpp
-    (the copy of the live state into and out of a part, and the host's save and restore).
+    (showing the shown part's state: controls, views, status line).
 */
 class OndalureAudioProcessorEditor : public juce::AudioProcessorEditor,
-                                     public ond::WorkflowWindow,
+                                     public ond::WorkflowView,
                                      private juce::Timer
 {
 public:
@@ -58,13 +52,19 @@ public:
     void resized() override;
 
     //==============================================================================
-    static const std::array<const char*, 8> kInstruments;
+    // The engine and the part it shows
 
-    /** The name of the first instrument toggle that is on, else an empty string. */
-    juce::String selectedInstrument() const override;
+    ond::Engine& engine() const { return *processor.engine; }
+    ond::PartWork& shownPart() const { return engine().shown(); }
+    ond::LiveSession& live() const { return shownPart().live; }
+    ond::GenerationFlow& generationFlow() const { return shownPart().generation; }
+    ond::StemsFlow& stemsFlow() const { return shownPart().stems; }
+    ond::AlignmentFlow& alignmentFlow() const { return shownPart().alignment; }
+    ond::ExportFlow& exportFlow() const { return shownPart().exporter; }
+    ond::PartsFlow& partsFlow() const { return shownPart().parts; }
 
-    /** The family of instrument `index` ("Guitar", "Piano", ...), empty for any other index. */
-    static juce::String instrumentFamily (int index);
+    /** The shown part's chosen instrument, else an empty string. */
+    juce::String selectedInstrument() const;
 
     /** "Play for Me", or "Play <instrument> for Me" once an instrument is picked. */
     void updateGenerateLabel() override;
@@ -75,7 +75,8 @@ public:
     /** The first track's next read position in seconds; 0 without a track or a known rate. */
     static double readPosition (const ond::StemPlayer& player);
 
-    /** Store the recording / generated side's preview gain from its Mute and "-6 dB" toggles. */
+    /** Store the recording / generated side's preview gain from its Mute and "-6 dB" toggles
+        (and the toggles into the shown part). */
     void applyRecPreviewGain();
     void applyGenPreviewGain();
 
@@ -121,34 +122,23 @@ public:
     void updatePartLabel() override;
     void showSyncControls() override;
     void confirm (const juce::String& text, std::function<void()> action, const juce::String& buttonText) override;
-    void showMenu (juce::PopupMenu menu, MenuAnchor anchor, std::function<void (int)> chosen) override;
-    void stopTake() override;
-    double takeSeconds() const override;
+    void showMenu (std::vector<MenuItem> items, MenuAnchor anchor, std::function<void (int)> chosen) override;
     void flashRecordButton() override;
     void pulseInstruments() override;
-    CaptchaOverlay& captcha() override { return captchaOverlay; }
-    AlignPromptOverlay& alignPrompt() override { return alignPromptOverlay; }
-    ond::WaveformDisplay& recordingView() override { return recWave; }
-    ond::WaveformDisplay& generatedView() override { return genWave; }
-    juce::String style() const override;
-    juce::String prompt() const override;
-    double shiftMs() const override;
-    double stretch() const override;
-    void setShiftAndStretch (double shiftMs, double stretch) override;
+    void showCaptcha() override;
+    void captchaFallbackToBrowser() override;
+    void offerAlignment() override;
+    void chooseExportFile (const juce::String& title, const juce::File& suggested,
+                           std::function<void (const juce::File&)> chosen) override;
 
     //==============================================================================
-    // The live state of the shown part and its record (EditorLiveState.cpp)
+    // The shown part (EditorLiveState.cpp)
 
-    /** Snapshot of the live state into `s`; nothing when the host restored a project since
-        the live state was loaded (it belongs to no restored part).
-    */
-    void saveLiveStateInto (OndalureAudioProcessor::UiSession& s) override;
+    /** Shows the shown part whole: choices, preview toggles, both views, status line, gating. */
+    void showPart() override;
 
-    /** Makes `s` the live state: controls, recording side, aligned stem and generated view. */
-    void loadLiveStateFrom (const OndalureAudioProcessor::UiSession& s) override;
-
-    /** Empties the shown part and deletes its recording and its folder. */
-    void clearLiveState() override;
+    /** The lower view from the shown part's generated view state. */
+    void showGeneratedView() override;
 
     //==============================================================================
     // Sign-in and account (EditorAccount.cpp)
@@ -161,11 +151,10 @@ public:
     void probeLoginNetwork();
     void showAbout();
 
-    /** Offers credits or an upgrade over the window when a job failed for lack of credits
-        (HTTP 402 or the service's "insufficient credit" text). Returns true when the prompt
-        was shown, so the caller shows no error of its own. Message thread.
+    /** Offers credits or an upgrade over the window for a job that failed for lack of
+        credits (HTTP 402 or the service's "insufficient credit" text). Message thread.
     */
-    bool showOutOfCreditsIfNeeded (int httpStatus, const juce::String& error) override;
+    void showOutOfCredits (int httpStatus, const juce::String& error) override;
 
     //==============================================================================
     OndalureAudioProcessor& processor;
@@ -204,17 +193,7 @@ public:
     DragOutButton dragOutButton { "Drag into Track" };
     juce::TextButton generateButton { "Play for Me" };
 
-    //==============================================================================
-    // The live state of the current part and the workflows on it (declared after every
-    // component they use; destroyed first, then the job scope, which drops their jobs)
-    ond::LiveSession live;
-    ond::JobRunner::Scope jobScope { processor.jobRunner, [this] (const juce::String& text) { setError (text); } };
-    ond::WorkflowContext workflowContext { processor, *this, live, jobScope };
-    ond::AlignmentFlow alignmentFlow { workflowContext };
-    ond::StemsFlow stemsFlow { workflowContext, alignmentFlow };
-    ond::GenerationFlow generationFlow { workflowContext, stemsFlow };
-    ond::ExportFlow exportFlow { workflowContext, alignmentFlow };
-    ond::PartsFlow partsFlow { workflowContext };
+    std::unique_ptr<juce::FileChooser> fileChooser;
 
     // Attention effects and the timer's view of the selection (EditorTimer.cpp)
     int recordFlash = 0;
@@ -224,7 +203,6 @@ public:
     bool pulseOn = false;
     int lastSelectionSource = -1;
     bool signedIn = false; ///< the account state last applied by updateAuthUI
-    int shownRestore = 0;  ///< processor.stateRestores when the live state was last loaded
 
     //==============================================================================
     // Timer state (EditorTimer.cpp)
@@ -237,7 +215,7 @@ public:
     juce::int64 lastProcessCount = 0;
     int stallTicks = 0;
     bool statusIsError = false;
-    juce::String stage; ///< the running generation's or upgrade's step, empty until one is named
+    int shownGeneratedRevision = -1; ///< the generated view's revision last drawn
 
     juce::Rectangle<int> headerStatusArea, recCard, genCard, instrumentsCard, styleCard, actionsArea, transportArea;
     int statusRight = 0;
@@ -260,16 +238,12 @@ private:
     void instrumentChanged();
     void recordPressed();
 
-    // Steps of the live-state copy (EditorLiveState.cpp)
-    void installStateCallbacks();
-    void resetLiveState();
-    void leaveSync();
-    void loadRecording (const OndalureAudioProcessor::UiSession&);
-    void showGeneratedSide (const OndalureAudioProcessor::UiSession&);
-    void savePreviewButtonsInto (OndalureAudioProcessor::UiSession&) const;
-    void loadPreviewButtonsFrom (const OndalureAudioProcessor::UiSession&);
-    void saveChoicesInto (OndalureAudioProcessor::UiSession&) const;
-    void loadChoicesFrom (const OndalureAudioProcessor::UiSession&);
+    // Steps of showing the part (EditorLiveState.cpp)
+    void showChoices();
+    void showPreviewButtons();
+    void showStatusLine();
+    /** Takes the style box's and the prompt editor's text into the shown part. */
+    void choicesChanged();
 
     bool stemReady() const;
     bool hasUsableRecording() const;

@@ -151,10 +151,7 @@ void JobRunner::Scope::start (const JobTag& tag, Work work, std::function<void()
 }
 
 //==============================================================================
-JobRunner::JobRunner (StemJobHost& h, std::function<int()> part)
-    : host (h), currentPart (std::move (part))
-{
-}
+JobRunner::JobRunner (StemJobHost& h) : host (h) {}
 
 JobRunner::~JobRunner()
 {
@@ -185,7 +182,7 @@ void JobRunner::allResultsReplaced()
 
 bool JobRunner::matches (const JobTag& tag) const
 {
-    return (currentPart == nullptr || tag.part == currentPart()) && tag == tagFor (tag.part);
+    return tag == tagFor (tag.part);
 }
 
 void JobRunner::shutdown()

@@ -24,17 +24,17 @@ struct JobTag
     bool operator!= (const JobTag& o) const noexcept { return ! operator== (o); }
 };
 
-/** Runs the windows' background jobs (generation, stems, alignment, renders, export) on
+/** Runs the parts' background jobs (generation, stems, alignment, renders, export) on
     threads of its own and outlives every window: the processor owns it.
 
-    A window opens a Scope and starts its jobs in it. Each job gets a cancel flag (a
+    Each part opens a Scope and starts its jobs in it. Each job gets a cancel flag (a
     JobGuard) and a tag; its worker may post intermediate steps and returns its completion.
     Both run on the message thread only while the scope is open, the runner lives and the
     tag still matches; a completion whose tag went stale runs only the job's `release`
     (which clears its busy flag). A job whose work throws (out of memory included) runs its
     `release` and tells the scope's failure report why, as does a completion that throws.
     Closing the scope cancels its jobs quietly. A paid job whose completion does not run
-    (window closed, stale tag, no completion) is withdrawn on the account service, so its
+    (scope closed, stale tag, no completion) is withdrawn on the account service, so its
     credits come back. The destructor cancels every job and waits for it: every wait of a
     job checks its guard in short steps and every request of a job is aborted once its guard
     is cancelled (or the processor's account flag cleared), so the wait is short whatever a
@@ -49,7 +49,7 @@ public:
     class Context
     {
     public:
-        /** The job's cancel flag: cleared when its window closes or the runner goes away. */
+        /** The job's cancel flag: cleared when its scope closes or the runner goes away. */
         const JobGuard& guard() const noexcept;
 
         /** True until the job is cancelled. */
@@ -78,11 +78,11 @@ public:
     using Completion = std::function<void()>;
     using Work = std::function<Completion (Context&)>;
 
-    /** Shows a job's failure to the user (the window's status line). Message thread. */
+    /** Shows a job's failure to the user (the part's status line). Message thread. */
     using FailureReport = std::function<void (const juce::String& text)>;
 
-    /** The jobs of one window. Open it in the window and let it close with the window
-        (a scope that outlives its runner only marks itself closed). Message thread only.
+    /** The jobs of one part. It closes with the part's work (a scope that outlives its
+        runner only marks itself closed). Message thread only.
     */
     class Scope
     {
@@ -108,8 +108,8 @@ public:
         JUCE_DECLARE_NON_COPYABLE (Scope)
     };
 
-    /** `host` withdraws paid jobs; `currentPart` names the part the windows show. */
-    JobRunner (StemJobHost& host, std::function<int()> currentPart);
+    /** `host` withdraws paid jobs. */
+    explicit JobRunner (StemJobHost& host);
 
     /** Cancels every job and waits for each to end. Message thread. */
     ~JobRunner();
@@ -141,7 +141,6 @@ private:
     void reap();
 
     StemJobHost& host;
-    std::function<int()> currentPart;
     std::vector<juce::int64> counters;
     juce::int64 restores = 0; ///< added to every part's counter
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);

@@ -56,6 +56,7 @@ OndalureAudioProcessor::OndalureAudioProcessor (const ond::ServiceAddresses& add
     readSettings();
     account.restoreSession();
     fetchRemoteConfig();
+    engine = std::make_unique<ond::Engine> (*this);
 }
 
 OndalureAudioProcessor::~OndalureAudioProcessor()
@@ -64,6 +65,7 @@ OndalureAudioProcessor::~OndalureAudioProcessor()
     // The windows' jobs use this object as their host until they end: every wait checks
     // its guard, and every request is aborted once its guard is cancelled or `alive` cleared.
     jobRunner.shutdown();
+    engine.reset();
     // Account jobs use this object until their request ends, which `alive` cleared aborts;
     // a forced stop would kill a thread that holds authLock.
     pool.removeAllJobs (true, -1);
@@ -245,8 +247,13 @@ void OndalureAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // A take the host's transport has ended is closed first, so its whole file is saved.
     finishStoppedTake();
 
-    if (onBeforeSave && juce::MessageManager::existsAndIsCurrentThread())
-        onBeforeSave();
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        engine->saveIntoParts();
+
+        if (! engine->blocksInstanceCleanUp())
+            gcInstanceDir (engine->filesInUse());
+    }
 
     keepPartRecordingCurrent();
     const auto leftOut = ond::writeProjectState (destData, instanceId, currentPartIdx, parts, instanceDir(), stateBudgetBytes);
@@ -270,7 +277,7 @@ void OndalureAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (! reader.open (data, (size_t) juce::jmax (0, sizeInBytes)))
         return;
 
-    ++stateRestores; // before the parts change: a window's live state no longer belongs to them
+    ++stateRestores; // before the parts change: the parts' work no longer belongs to them
 
     // A running take ends here, as a host stop would end it: its file may be about to be
     // replaced by the project's own, and the recorder must never write into a replaced file.
@@ -295,10 +302,16 @@ void OndalureAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // The host may play the project without ever opening the window.
     rebuildDawStems();
 
-    juce::MessageManager::callAsync ([this, flag = alive]
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        if (flag->load() && onStateRestored)
-            onStateRestored();
+        engine->restored();
+        return;
+    }
+
+    juce::MessageManager::callAsync ([this, flag = alive, restore = stateRestores.load()]
+    {
+        if (flag->load() && restore == stateRestores.load())
+            engine->restored();
     });
 }
 
@@ -382,6 +395,17 @@ void OndalureAudioProcessor::setSyncMode (bool on, bool startPlayback)
     notifyStateChanged();
 }
 
+void OndalureAudioProcessor::leaveSync()
+{
+    if (! inSync)
+        return;
+
+    inSync = false;
+    recPlayer.stop();
+    genPlayer.stop();
+    notifyStateChanged();
+}
+
 void OndalureAudioProcessor::selectGenerated (const juce::File& file, bool play)
 {
     if (! file.existsAsFile())
@@ -454,6 +478,18 @@ void OndalureAudioProcessor::stopTake()
     recStoppedByHost = false;
     recorder.stopRecording();
     notifyStateChanged();
+}
+
+double OndalureAudioProcessor::takeSeconds() const
+{
+    // The recorder counts its last take, whichever part that was; another part's take is
+    // measured by its own file.
+    if (recorder.takeFile() == recordingFile)
+        if (const auto written = recorder.secondsWritten(); written > 0.01)
+            return written;
+
+    const juce::ScopedLock sl (thumbLock);
+    return recThumb.getTotalLength();
 }
 
 juce::String OndalureAudioProcessor::pressRecord()
@@ -609,8 +645,8 @@ void OndalureAudioProcessor::reportFailure (const juce::String& text)
 {
     juce::MessageManager::callAsync ([this, flag = alive, text]
     {
-        if (flag->load() && onFailure)
-            onFailure (text);
+        if (flag->load() && engine != nullptr)
+            engine->shown().view.setError (text);
     });
 }
 

@@ -12,6 +12,7 @@
 #include "plugin/ThumbnailFeed.h"
 #include "plugin/UiSession.h"
 #include "playback/StemPlayer.h"
+#include "engine/Engine.h"
 #include "stems/StemJobHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -94,6 +95,9 @@ public:
     /** Enters or leaves the sync-compare preview of recording and generated side. */
     void setSyncMode (bool on, bool startPlayback);
 
+    /** Leaves the sync-compare preview, if in it: both players stop. */
+    void leaveSync();
+
     /** Loads the current recording into recPlayer once. */
     void prepareRecordingPlayback();
 
@@ -122,6 +126,11 @@ public:
         the current part receives the take at its next save.
     */
     void stopTake();
+
+    /** The current take's length in seconds: the recorder's count, else the recording
+        thumbnail's when the recorder's last take is another part's.
+    */
+    double takeSeconds() const;
 
     /** Points the recording thumbnail at `recordingFile` when that is an existing file. */
     void loadRecordThumbFromFile();
@@ -174,8 +183,8 @@ public:
     /** Runs onStateChanged on the message thread while the processor lives. Any thread. */
     void notifyStateChanged();
 
-    /** Shows `text` as an error on the status line of the open window (onFailure), if any:
-        how background work that failed says so. Any thread.
+    /** Shows `text` as an error on the shown part's status line (and in its window when
+        one is open): how background work that failed says so. Any thread.
     */
     void reportFailure (const juce::String& text);
 
@@ -231,8 +240,7 @@ public:
     juce::String getWebsiteUrl() const;
 
     //==============================================================================
-    std::function<void()> onAuthChanged, onStateChanged, onStateRestored, onBeforeSave;
-    std::function<void (const juce::String&)> onFailure; ///< set by the open window; message thread
+    std::function<void()> onAuthChanged, onStateChanged;
 
     juce::ApplicationProperties appProperties;
 
@@ -243,8 +251,8 @@ public:
     ond::JobAuthoriser jobs { account, alive };
     ond::RemoteConfigFetcher remoteConfig;
 
-    /** Runs the windows' jobs; its tags name the part at currentPartIdx. */
-    ond::JobRunner jobRunner { *this, [this] { return currentPartIdx; } };
+    /** Runs the parts' jobs. */
+    ond::JobRunner jobRunner { *this };
 
     // The account's state, read and set by the window and the jobs under the names it had here.
     std::atomic<bool>& loggedIn = account.loggedIn;
@@ -261,6 +269,9 @@ public:
 
     std::vector<UiSession> parts { UiSession() };
     int currentPartIdx = 0;
+
+    /** The work of the parts, below any window; built last, ended first. Message thread. */
+    std::unique_ptr<ond::Engine> engine;
 
     /** Counts the host's restores of a project (setStateInformation). A window whose live
         state was loaded before the latest restore holds nothing of the restored parts and

@@ -1,11 +1,11 @@
-#include "FakeWorkflowWindow.h"
+#include "FakeWorkflowView.h"
 #include "ScriptedPlayHead.h"
 #include "TestEnvironment.h"
 #include "align/AlignFixtures.h"
 
 #include "align/AlignNames.h"
-#include "editor/workflows/AlignmentFlow.h"
-#include "editor/workflows/ExportFlow.h"
+#include "engine/workflows/AlignmentFlow.h"
+#include "engine/workflows/ExportFlow.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +22,8 @@ struct AlignmentScene : ::testing::Test
 {
     WorkflowBench bench { offlineAddresses() };
     OndalureAudioProcessor& processor = bench.processor;
-    FakeWorkflowWindow& window = bench.window;
-    ond::LiveSession& live = bench.window.live;
+    FakeWorkflowView& window = bench.window;
+    ond::LiveSession& live = bench.live;
     ond::AlignmentFlow alignment { bench.context };
     ond::ExportFlow exports { bench.context, alignment };
     juce::File dir = freshFolder ("alignment-flow");
@@ -122,15 +122,15 @@ TEST_F (AlignmentScene, ShiftAndStretchEditsReRenderOnceMoreForAnyNumberOfCommit
     alignStem();
     const auto before = readAudio (juce::File (live.alignedStemFile)).getNumSamples();
 
-    window.shift = 120.0;
+    live.offsetMs = 120.0;
     alignment.previewAdjustment();
-    EXPECT_TRUE (window.genWave.previewActive);
-    EXPECT_DOUBLE_EQ (window.genWave.previewShiftSec, 0.12);
+    EXPECT_TRUE (live.generatedView.previewActive);
+    EXPECT_DOUBLE_EQ (live.generatedView.previewShiftSec, 0.12);
 
     for (int i = 0; i < 6; ++i)
         alignment.reRenderAligned();
 
-    window.stretchFactor = 1.25; // the queued render takes the values of its own start
+    live.stretch = 1.25; // the queued render takes the values of its own start
     ASSERT_TRUE (settled());
 
     EXPECT_EQ (statusesStartingWith ("Adjusting: "), 2);
@@ -147,7 +147,7 @@ TEST_F (AlignmentScene, ShiftAndStretchEditsReRenderOnceMoreForAnyNumberOfCommit
 TEST_F (AlignmentScene, AFailedRenderIsReportedAndTheCleanUpSparesARenderInFlight)
 {
     alignStem();
-    window.shift = -40.0;
+    live.offsetMs = -40.0;
     alignment.reRenderAligned();
     // The clean-up runs while the render writes: the claim keeps the file, so it lands.
     alignment.cleanupTransients();
@@ -163,8 +163,8 @@ TEST_F (AlignmentScene, AFailedRenderIsReportedAndTheCleanUpSparesARenderInFligh
 TEST_F (AlignmentScene, TheCacheRestoresAnAlignmentWithoutNewWork)
 {
     alignStem();
-    window.shift = -40.0;
-    window.stretchFactor = 1.002;
+    live.offsetMs = -40.0;
+    live.stretch = 1.002;
     alignment.saveAlignToCache();
     const auto aligned = live.alignedStemFile;
     const auto start = live.alignStartSec;
@@ -173,15 +173,15 @@ TEST_F (AlignmentScene, TheCacheRestoresAnAlignmentWithoutNewWork)
     live.loadedFromSuno = false;
     alignment.loadAlignFromCache();
     EXPECT_TRUE (live.alignedStemFile.isEmpty());
-    EXPECT_DOUBLE_EQ (window.shift, 0.0);
+    EXPECT_DOUBLE_EQ (live.offsetMs, 0.0);
 
     live.loadedFromSuno = true;
     const auto statuses = window.statuses.size();
     alignment.loadAlignFromCache();
     EXPECT_EQ (live.alignedStemFile, aligned);
     EXPECT_DOUBLE_EQ (live.alignStartSec, start);
-    EXPECT_DOUBLE_EQ (window.shift, -40.0);
-    EXPECT_DOUBLE_EQ (window.stretchFactor, 1.002);
+    EXPECT_DOUBLE_EQ (live.offsetMs, -40.0);
+    EXPECT_DOUBLE_EQ (live.stretch, 1.002);
     alignment.enterSyncCompare (juce::File (aligned), false);
     EXPECT_FALSE (live.busy.aligning);
     EXPECT_EQ (window.statuses.size(), statuses) << "no alignment ran";
@@ -194,7 +194,7 @@ TEST_F (AlignmentScene, TheAdjustedStemPlaysHostSyncedFromTheTakesStartSampleExa
     processor.prepareToPlay (rate, 512);
     processor.dawSync = true;
     alignStem();
-    window.shift = 50.0;
+    live.offsetMs = 50.0;
     alignment.reRenderAligned();
     ASSERT_TRUE (settled());
     ASSERT_TRUE (runMessageLoopUntil ([this]
@@ -301,7 +301,7 @@ TEST_F (AlignmentScene, TheDragOffersTheStemLinedUpWithTheProjectStartAndItSurvi
 TEST_F (AlignmentScene, AnEditMakesTheDragWaitForItsNewRender)
 {
     alignStem();
-    window.shift = 80.0;
+    live.offsetMs = 80.0;
     alignment.previewAdjustment();
     EXPECT_EQ (exports.dragOutFile(), juce::File()) << "the staged file showed the old correction";
     EXPECT_TRUE (alignment.dragOffer.isStaging()) << "the drag asked for a new one";

@@ -25,7 +25,7 @@ struct AlignmentWindow : EditorTest
         for (int ch = 0; ch < 2; ++ch)
             mix.copyFrom (ch, 0, intro, ch, 0, intro.getNumSamples());
 
-        auto& live = editor->live;
+        auto& live = editor->live();
         live.generatedVersions = { writeWav (dir.getChildFile ("version.wav"), mix, rate, 16).getFullPathName() };
         live.loadedStemFile = writeWav (dir.getChildFile ("suno_keys.wav"), mix, rate, 16);
         live.loadedStemInstrument = "Keys";
@@ -37,15 +37,15 @@ struct AlignmentWindow : EditorTest
     {
         return runMessageLoopUntil ([this]
         {
-            const auto& busy = editor->live.busy;
-            return ! busy.aligning && ! busy.renderInFlight && ! editor->alignmentFlow.dragOffer.isStaging();
+            const auto& busy = editor->live().busy;
+            return ! busy.aligning && ! busy.renderInFlight && ! editor->alignmentFlow().dragOffer.isStaging();
         }, 20000);
     }
 };
 
 TEST_F (AlignmentWindow, AlignsShowsTheBoxesReRendersOnCommitAndOffersTheDrag)
 {
-    editor->alignmentFlow.alignLoadedStemAndSync();
+    editor->alignmentFlow().alignLoadedStemAndSync();
     ASSERT_TRUE (settled());
     EXPECT_TRUE (editor->statusLabel.getText().startsWith ("Aligned @")) << editor->statusLabel.getText();
     EXPECT_TRUE (editor->shiftBox.isVisible());
@@ -63,7 +63,7 @@ TEST_F (AlignmentWindow, AlignsShowsTheBoxesReRendersOnCommitAndOffersTheDrag)
     ASSERT_TRUE (offered.existsAsFile());
     EXPECT_EQ (offered.getParentDirectory(), processor.instanceDir().getChildFile ("dragged/p0"));
     EXPECT_EQ (readAudio (offered).getNumSamples(),
-               (int) std::llround (3.0 * rate) + readAudio (juce::File (editor->live.alignAdjustedFile)).getNumSamples());
+               (int) std::llround (3.0 * rate) + readAudio (juce::File (editor->live().alignAdjustedFile)).getNumSamples());
 }
 
 TEST_F (AlignmentWindow, TheAlignPromptAlignsOrJustPreviews)
@@ -76,7 +76,7 @@ TEST_F (AlignmentWindow, TheAlignPromptAlignsOrJustPreviews)
 
     editor->alignPromptOverlay.offer();
     editor->alignPromptOverlay.alignButton.triggerClick();
-    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->live.busy.aligning; }));
+    ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->live().busy.aligning; }));
     ASSERT_TRUE (settled());
     EXPECT_TRUE (processor.inSync.load());
     EXPECT_TRUE (editor->statusLabel.getText().startsWith ("Aligned @"));

@@ -86,7 +86,7 @@ TEST_F (EditorTest, AShownErrorOrARunningJobKeepsTheStatusLine)
     EXPECT_EQ (editor->statusLabel.getText(), "ERROR");
 
     editor->setStatus ("Playing...", true);
-    editor->live.busy.generateInFlight = true;
+    editor->live().busy.generateInFlight = true;
     editor->updateAuthUI();
     EXPECT_EQ (editor->statusLabel.getText(), "Playing...");
 }

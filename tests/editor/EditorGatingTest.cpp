@@ -60,12 +60,12 @@ TEST_F (EditorTest, StepGatingFollowsAccountBusyStemAndRecording)
         processor.loggedIn = c.in.signedIn;
         processor.authConfirmed = c.in.confirmed;
         processor.inSync = c.in.inSync;
-        editor->live.busy.generating = c.in.busy;
+        editor->live().busy.generating = c.in.busy;
         link->account.sunoStem = c.in.suno;
         link->account.instruments = c.in.families;
         link->recording = c.in.recording;
         link->armed = c.in.armed;
-        editor->live.versionReady[0] = c.in.version1Ready;
+        editor->live().versionReady[0] = c.in.version1Ready;
 
         if (c.in.usableRecording)
             giveUsableRecording();
@@ -90,8 +90,8 @@ TEST_F (EditorTest, ShownStemCountsAsReadyOnlyWhileItsFileExists)
 {
     processor.loggedIn = true;
     const auto stem = ondtest::writeSineWav (processor.instanceDir().getChildFile ("stem.wav"), 44100.0, 0.5);
-    editor->live.genSource = 3;
-    editor->live.loadedStemFile = stem;
+    editor->live().genSource = 3;
+    editor->live().loadedStemFile = stem;
     editor->updateFlowGating();
     EXPECT_TRUE (editor->dragOutButton.isEnabled());
 
@@ -111,20 +111,20 @@ TEST_F (EditorTest, VersionUsableFromReadyFlagOrALocalStemThatExists)
     EXPECT_FALSE (e.versionUsable (2)) << "only two slots";
     EXPECT_FALSE (e.versionUsable (-1));
 
-    e.live.versionReady[1] = true;
+    e.live().versionReady[1] = true;
     EXPECT_TRUE (e.versionUsable (1));
 
-    e.live.stemCacheMap["0|S|Drums"] = present.getFullPathName();
+    e.live().stemCacheMap["0|S|Drums"] = present.getFullPathName();
     EXPECT_FALSE (e.versionUsable (0)) << "a Max-quality entry does not count";
 
-    e.live.stemCacheMap["0|L|Drums"] = missing;
+    e.live().stemCacheMap["0|L|Drums"] = missing;
     EXPECT_FALSE (e.versionUsable (0)) << "a deleted file does not count";
 
-    e.live.alignCache["0|L|Bass"].aligned = present.getFullPathName();
+    e.live().alignCache["0|L|Bass"].aligned = present.getFullPathName();
     EXPECT_TRUE (e.versionUsable (0)) << "an aligned local stem of any instrument";
 
-    e.live.alignCache.clear();
-    e.live.stemCacheMap["0|L|Piano"] = present.getFullPathName();
+    e.live().alignCache.clear();
+    e.live().stemCacheMap["0|L|Piano"] = present.getFullPathName();
     EXPECT_TRUE (e.versionUsable (0));
 }
 
@@ -134,14 +134,14 @@ TEST_F (EditorTest, SelectionColoursMarkTheShownVersion)
     auto colourOf = [] (juce::TextButton& b) { return b.findColour (juce::TextButton::buttonColourId); };
 
     processor.inSync = true;
-    editor->live.loadedStemVersion = 1;
+    editor->live().loadedStemVersion = 1;
     editor->refreshSelectionVisuals();
     EXPECT_EQ (colourOf (editor->useVersion1Button), normal);
     EXPECT_EQ (colourOf (editor->useVersion2Button), selected);
     EXPECT_EQ (colourOf (editor->upgradeButton), normal);
     EXPECT_EQ (editor->genWave.waveColour, ond::accent);
 
-    editor->live.loadedFromSuno = true;
+    editor->live().loadedFromSuno = true;
     editor->refreshSelectionVisuals();
     EXPECT_EQ (colourOf (editor->useVersion2Button), normal);
     EXPECT_EQ (colourOf (editor->upgradeButton), selected);

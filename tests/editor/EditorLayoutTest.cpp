@@ -54,7 +54,7 @@ TEST_F (EditorTest, LayoutMatchesTheFixedWindow)
 
     for (int i = 0; i < 8; ++i)
         EXPECT_EQ (e.instrumentToggles[i]->getBounds(), R (i % 2 == 0 ? 42 : 197, 514 + (i / 2) * 36, 143, 30))
-            << OndalureAudioProcessorEditor::kInstruments[(size_t) i];
+            << ond::kInstruments[(size_t) i];
 }
 
 TEST_F (EditorTest, HeaderStandsOnOneBaselineAndEndsBeforeTheMenu)
@@ -93,8 +93,8 @@ TEST_F (EditorTest, TextsAndTablesOfTheWindow)
 
     const char* families[] = { "Guitar", "Guitar", "Piano", "Piano", "Drums", "Bass", "Strings", "Synth", "" };
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ (OndalureAudioProcessorEditor::instrumentFamily (i), families[i]) << i;
-    EXPECT_EQ (OndalureAudioProcessorEditor::instrumentFamily (-1), "");
+        EXPECT_EQ (ond::instrumentFamily (i), families[i]) << i;
+    EXPECT_EQ (ond::instrumentFamily (-1), "");
 
     // Signed out, the sign-in overlay covers the window, in front of everything.
     EXPECT_TRUE (e.loginOverlay.isVisible());
@@ -124,9 +124,9 @@ TEST_F (EditorTest, SyncDecidesBetweenClearAndTheAlignmentBoxes)
 
 TEST_F (EditorTest, TheInstrumentPickerOpensInTheSpaceLeftOfTransposeTo)
 {
-    juce::PopupMenu menu;
+    std::vector<ond::WorkflowView::MenuItem> menu;
     for (const auto* name : { "Guitar", "Bass", "Drums", "Piano" })
-        menu.addItem (menu.getNumItems() + 1, name);
+        menu.push_back ({ (int) menu.size() + 1, name });
 
     editor->loginOverlay.setVisible (false); // for the snapshot
     const auto before = editor->getNumChildComponents();

@@ -13,10 +13,10 @@ TEST_F (OutOfCreditsPrompt, AsksOverTheWindowOnlyForALackOfCredits)
     account.tierLabel = "Pro";
     processor.publishAuth (true, &account);
 
-    EXPECT_FALSE (editor->showOutOfCreditsIfNeeded (403, "forbidden"));
+    EXPECT_FALSE (editor->shownPart().view.showOutOfCreditsIfNeeded (403, "forbidden"));
     EXPECT_FALSE (editor->confirmOverlay.isVisible());
 
-    EXPECT_TRUE (editor->showOutOfCreditsIfNeeded (0, "Job refused: insufficient credits"));
+    EXPECT_TRUE (editor->shownPart().view.showOutOfCreditsIfNeeded (0, "Job refused: insufficient credits"));
     EXPECT_TRUE (editor->confirmOverlay.isVisible());
     EXPECT_EQ (editor->confirmOverlay.message, "You're out of credits. Upgrade your membership to get more.");
     EXPECT_EQ (editor->confirmOverlay.confirmButton.getButtonText(), "Upgrade Membership");
@@ -24,7 +24,7 @@ TEST_F (OutOfCreditsPrompt, AsksOverTheWindowOnlyForALackOfCredits)
 
     account.tier = "MAX";
     processor.publishAuth (true, &account);
-    EXPECT_TRUE (editor->showOutOfCreditsIfNeeded (402, {}));
+    EXPECT_TRUE (editor->shownPart().view.showOutOfCreditsIfNeeded (402, {}));
     EXPECT_EQ (editor->confirmOverlay.message, "You're out of credits. Buy more credits to keep creating.");
     EXPECT_EQ (editor->confirmOverlay.confirmButton.getButtonText(), "Buy Credits");
 }

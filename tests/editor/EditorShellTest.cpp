@@ -4,22 +4,30 @@
 
 using ondtest::EditorTest;
 
-TEST (EditorGains, ToggleStatesFollowThePreviewGainOfAPreviousWindow)
+TEST (EditorGains, ToggleStatesComeBackWithTheNextWindow)
 {
-    struct Case { float gain; bool mute, half; };
+    struct Case { bool recMute, recHalf, genMute, genHalf; };
 
-    for (auto c : { Case { 0.5f, false, true }, Case { 0.99f, false, false }, Case { 1.0f, false, false },
-                    Case { 0.0f, true, false }, Case { 0.009f, true, false }, Case { 0.01f, false, true } })
+    for (auto c : { Case { false, true, true, false }, Case { true, false, false, true }, Case { false, false, false, false } })
     {
         OndalureAudioProcessor processor { ondtest::offlineAddresses() };
-        processor.recPlayer.gain = c.gain;
-        processor.genPlayer.gain = c.gain;
+        {
+            OndalureAudioProcessorEditor first (processor);
+            first.recMuteButton.setToggleState (c.recMute, juce::sendNotificationSync);
+            first.recHalfButton.setToggleState (c.recHalf, juce::sendNotificationSync);
+            first.genMuteButton.setToggleState (c.genMute, juce::sendNotificationSync);
+            first.genHalfButton.setToggleState (c.genHalf, juce::sendNotificationSync);
+        }
+
+        processor.recPlayer.gain = processor.genPlayer.gain = 0.25f; // anything: the part decides
         OndalureAudioProcessorEditor editor (processor);
 
-        EXPECT_EQ (editor.recMuteButton.getToggleState(), c.mute) << c.gain;
-        EXPECT_EQ (editor.recHalfButton.getToggleState(), c.half) << c.gain;
-        EXPECT_EQ (editor.genMuteButton.getToggleState(), c.mute) << c.gain;
-        EXPECT_EQ (editor.genHalfButton.getToggleState(), c.half) << c.gain;
+        EXPECT_EQ (editor.recMuteButton.getToggleState(), c.recMute);
+        EXPECT_EQ (editor.recHalfButton.getToggleState(), c.recHalf);
+        EXPECT_EQ (editor.genMuteButton.getToggleState(), c.genMute);
+        EXPECT_EQ (editor.genHalfButton.getToggleState(), c.genHalf);
+        EXPECT_FLOAT_EQ (processor.recPlayer.gain.load(), c.recMute ? 0.0f : c.recHalf ? 0.5011872f : 1.0f);
+        EXPECT_FLOAT_EQ (processor.genPlayer.gain.load(), c.genMute ? 0.0f : c.genHalf ? 0.5011872f : 1.0f);
     }
 }
 
@@ -56,17 +64,17 @@ TEST_F (EditorTest, PickingAnInstrumentInSyncLeavesSyncAndDropsTheStem)
     processor.inSync = true;
     processor.playSource = 1;
     makeEditor();
-    editor->live.genSource = 3;
-    editor->live.alignedStemFile = "/tmp/aligned.wav";
+    editor->live().genSource = 3;
+    editor->live().alignedStemFile = "/tmp/aligned.wav";
     editor->genWave.previewActive = true;
     editor->genWave.previewStretch = 1.2;
 
     editor->instrumentToggles[2]->setToggleState (true, juce::sendNotificationSync);
 
     EXPECT_FALSE (processor.inSync.load());
-    EXPECT_EQ (editor->live.genSource, 0);
+    EXPECT_EQ (editor->live().genSource, 0);
     EXPECT_EQ (processor.playSource.load(), 0);
-    EXPECT_TRUE (editor->live.alignedStemFile.isEmpty());
+    EXPECT_TRUE (editor->live().alignedStemFile.isEmpty());
     EXPECT_FALSE (editor->genWave.previewActive);
     EXPECT_DOUBLE_EQ (editor->genWave.previewStretch, 1.0);
     EXPECT_TRUE (editor->clearButton.isVisible());
@@ -128,23 +136,21 @@ TEST_F (EditorTest, RecordButtonRunsTheRecordSequenceAndResetsTheWaveform)
     EXPECT_DOUBLE_EQ (editor->recWave.position, 0.0);
 }
 
-TEST_F (EditorTest, ClosingTheWindowClearsTheProcessorCallbacksAndStopsThePreview)
+TEST_F (EditorTest, ClosingTheWindowDetachesItAndStopsThePreview)
 {
-    EXPECT_TRUE (processor.onBeforeSave != nullptr);
-    EXPECT_TRUE (processor.onStateRestored != nullptr);
+    EXPECT_EQ (processor.engine->attachedView(), editor.get());
     EXPECT_TRUE (processor.onAuthChanged != nullptr);
 
     processor.previewPlaying = true;
     editor.reset();
-    EXPECT_TRUE (processor.onBeforeSave == nullptr);
-    EXPECT_TRUE (processor.onStateRestored == nullptr);
+    EXPECT_EQ (processor.engine->attachedView(), nullptr);
     EXPECT_TRUE (processor.onAuthChanged == nullptr);
     EXPECT_FALSE (processor.previewPlaying.load());
 }
 
 TEST_F (EditorTest, AHostSaveKeepsTheStagedDragFileAndTheFilesRendersWrite)
 {
-    auto& alignment = editor->alignmentFlow;
+    auto& alignment = editor->alignmentFlow();
     const auto aligned = processor.partFolder (0).getChildFile ("aligned");
     ASSERT_TRUE (aligned.createDirectory());
     const auto staging = alignment.dragOffer.stage ({ 0, "0|L|Bass" }, aligned);

@@ -56,14 +56,14 @@ TEST_F (EditorTest, SnapshotInSyncWithAStem)
     editor->updateAuthUI();
     editor->genWave.ownThumb->setSource (new juce::FileInputSource (stem));
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return editor->genWave.ownThumb->isFullyLoaded(); }));
-    editor->live.genSource = 3;
-    editor->live.loadedStemFile = stem;
-    editor->live.loadedStemVersion = 0;
+    editor->live().genSource = 3;
+    editor->live().loadedStemFile = stem;
+    editor->live().loadedStemVersion = 0;
     editor->instrumentToggles[4]->setToggleState (true, juce::dontSendNotification);
     editor->updateGenerateLabel();
     editor->shiftBox.value = -35.0;
     editor->stretchBox.value = 1.012;
-    editor->live.rings.generate->store (0.42f);
+    editor->live().rings.generate->store (0.42f);
     editor->setStatus ("Drums stem aligned", false);
     editor->timerCallback();
 

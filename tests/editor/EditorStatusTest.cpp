@@ -87,20 +87,20 @@ TEST_F (EditorTest, EachShownIndicatorMovesTheStatusLeft)
     const auto right = e.headerStatusArea.getRight();
     e.setStatus ("Ready", false);
 
-    e.live.rings.generate->store (0.4f);
+    e.live().rings.generate->store (0.4f);
     e.timerCallback();
     EXPECT_TRUE (e.generateRing.isVisible());
     EXPECT_EQ (e.statusLabel.getRight(), right - 39);
     EXPECT_EQ (e.generateRing.getBounds(), juce::Rectangle<int> (right - 29, e.headerStatusArea.getCentreY() - 14, 29, 29));
 
-    e.live.rings.stem->store (0.1f);
+    e.live().rings.stem->store (0.1f);
     e.timerCallback();
     EXPECT_EQ (e.stemRing.getRight(), right);
     EXPECT_EQ (e.generateRing.getRight(), right - 33);
     EXPECT_EQ (e.statusLabel.getRight(), right - 72);
 
-    e.live.rings.generate->store (-1.0f);
-    e.live.rings.stem->store (-1.0f);
+    e.live().rings.generate->store (-1.0f);
+    e.live().rings.stem->store (-1.0f);
     e.timerCallback();
     EXPECT_EQ (e.statusLabel.getRight(), right);
 }

@@ -60,7 +60,7 @@ TEST_F (EditorTest, InstrumentsPulseBlinksThreeTimesThenBreathesUntilAPick)
     }
     EXPECT_NEAR (w[46], (0.5f - 0.5f * std::cos (28 * 0.11f)) * 0.45f + 0.3f, 1e-3f);
 
-    editor->instrumentToggles[0]->setToggleState (true, juce::dontSendNotification);
+    editor->instrumentToggles[0]->setToggleState (true, juce::sendNotificationSync);
     editor->timerCallback();
     EXPECT_FALSE (editor->instrumentPulseOn);
     EXPECT_FLOAT_EQ (editor->instrumentPulse, 0.0f);
@@ -69,13 +69,13 @@ TEST_F (EditorTest, InstrumentsPulseBlinksThreeTimesThenBreathesUntilAPick)
 TEST_F (EditorTest, RingsJumpToTheirFirstTargetThenEaseWithADeadBand)
 {
     auto& ring = editor->generateRing;
-    editor->live.rings.generate->store (0.5f);
+    editor->live().rings.generate->store (0.5f);
     editor->timerCallback();
     EXPECT_TRUE (ring.isVisible());
     EXPECT_FLOAT_EQ (ring.progress, 0.5f);
     EXPECT_EQ (ring.label, "50%");
 
-    editor->live.rings.generate->store (1.0f);
+    editor->live().rings.generate->store (1.0f);
     editor->timerCallback();
     EXPECT_NEAR (ring.progress, 0.5f + 0.5f * 0.18f, 1e-6f);
     EXPECT_EQ (ring.label, "59%");
@@ -88,7 +88,7 @@ TEST_F (EditorTest, RingsJumpToTheirFirstTargetThenEaseWithADeadBand)
     EXPECT_EQ (ring.progress, settled) << "moves of 0.002 or less are not shown";
     EXPECT_EQ (ring.label, "100%");
 
-    editor->live.rings.generate->store (-1.0f);
+    editor->live().rings.generate->store (-1.0f);
     editor->timerCallback();
     EXPECT_FALSE (ring.isVisible());
     EXPECT_FLOAT_EQ (editor->generateRingShown, 0.0f);
@@ -120,16 +120,16 @@ TEST_F (EditorTest, StalledPreviewAsksForInputMonitoringUnlessTheCaptchaIsShown)
 
 TEST_F (EditorTest, BusyStatusesOfTheTick)
 {
-    editor->live.busy.versionPreparing[0] = true;
+    editor->live().busy.versionPreparing[0] = true;
     editor->timerCallback();
     EXPECT_EQ (editor->statusLabel.getText(), "Version 1 preparing...");
 
-    editor->live.busy.versionPreparing[1] = true;
+    editor->live().busy.versionPreparing[1] = true;
     editor->timerCallback();
     EXPECT_EQ (editor->statusLabel.getText(), "Version 2 preparing...");
 
-    editor->live.busy.generating = true;
-    editor->live.generateStartMs = (juce::int64) juce::Time::getMillisecondCounter() - 65500;
+    editor->live().busy.generating = true;
+    editor->live().generateStartMs = (juce::int64) juce::Time::getMillisecondCounter() - 65500;
     editor->timerCallback();
     EXPECT_EQ (editor->statusLabel.getText(), "Playing...   1:05");
 
@@ -312,11 +312,11 @@ TEST_F (EditorTest, TheRunningTimeStandsBesideTheStepTheJobReached)
 
     for (const auto& c : cases)
     {
-        auto& busy = editor->live.busy;
+        auto& busy = editor->live().busy;
         busy.generating = ! c.upgrade;
         busy.upgrading = c.upgrade;
-        editor->live.generateStartMs = editor->live.upgradeStartMs = (juce::int64) juce::Time::getMillisecondCounter() - 12500;
-        editor->showStage (c.stage);
+        editor->live().generateStartMs = editor->live().upgradeStartMs = (juce::int64) juce::Time::getMillisecondCounter() - 12500;
+        editor->shownPart().view.showStage (c.stage);
 
         for (int i = 0; i < 3; ++i)
             editor->timerCallback();
@@ -342,9 +342,9 @@ TEST_F (EditorTest, TheBrowserCheckKeepsItsStatusUntilThePageIsDone)
     const juce::String asked ("Verify in your browser to continue");
     editor->setStatus (asked, true);
 
-    auto& busy = editor->live.busy;
+    auto& busy = editor->live().busy;
     busy.generating = true;
-    editor->live.generateStartMs = (juce::int64) juce::Time::getMillisecondCounter();
+    editor->live().generateStartMs = (juce::int64) juce::Time::getMillisecondCounter();
     processor.previewPlaying = true;
     struct Case { const char* name; std::function<void()> arrange; };
     const Case cases[] = {

@@ -5,9 +5,10 @@
 #include "../account/AccountTestSupport.h"
 #include "../stems/GenerationPeer.h"
 #include "../stems/SynthTakes.h"
-#include "FakeWorkflowWindow.h"
+#include "FakeWorkflowView.h"
+#include "editor/CaptchaOverlay.h"
 #include "TestEnvironment.h"
-#include "editor/workflows/GenerationFlow.h"
+#include "engine/workflows/GenerationFlow.h"
 #include "stems/GenerationFiles.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,36 @@ struct FakeStems final : ond::VersionStems
 
     std::vector<std::pair<int, bool>> processed;
     std::vector<std::pair<int, juce::String>> loaded;
+};
+
+/** The fake view with the window's captcha panel: the page is shown in it or, where it can't
+    be, opened in a browser.
+*/
+struct CaptchaView final : ondtest::FakeWorkflowView
+{
+    void showCaptcha() override
+    {
+        FakeWorkflowView::showCaptcha();
+
+        if (live->captchaPage.isEmpty())
+        {
+            overlay.clearPage();
+            overlay.setVisible (false);
+        }
+        else
+        {
+            overlay.showPage (live->captchaPage);
+        }
+    }
+
+    void captchaFallbackToBrowser() override
+    {
+        FakeWorkflowView::captchaFallbackToBrowser();
+        overlay.fallbackToBrowser();
+    }
+
+    const ond::LiveSession* live = nullptr;
+    CaptchaOverlay overlay;
 };
 
 /** A browser for the captcha page that passes the check: it POSTs the page's form. */
@@ -72,17 +103,26 @@ protected:
         p.jobs.clock = &clock;
 
         // As the window wires its captcha panel to the workflow.
-        bench.window.captchaOverlay.onBrowserOpened = [this] { flow.captchaOpenedInBrowser(); };
+        view.live = &bench.live;
+        bench.processor.engine->attach (view);
+        view.overlay.onBrowserOpened = [this] { flow.captchaOpenedInBrowser(); };
 
-        bench.window.instrument = "Electric Gtr";
-        bench.window.take = 25.0;
+        bench.chooseInstrument ("Electric Gtr");
         giveTake (SynthTakes::Content::band, 25.0);
     }
 
+    void TearDown() override { bench.processor.engine->detach (view); }
+
     void giveTake (SynthTakes::Content content, double seconds)
     {
-        bench.processor.recordingFile = SynthTakes::write (bench.processor.partRecordingFile (0), content, seconds);
-        bench.window.take = seconds;
+        useTake (SynthTakes::write (bench.processor.partRecordingFile (0), content, seconds));
+    }
+
+    /** Makes `file` the take, its length measured as the window's waveform measures it. */
+    void useTake (const juce::File& file)
+    {
+        bench.processor.recordingFile = file;
+        bench.processor.loadRecordThumbFromFile();
     }
 
     juce::File outFolder() const { return bench.processor.instanceDir().getChildFile ("p0/out"); }
@@ -92,21 +132,22 @@ protected:
     */
     bool runPipeline (int timeoutMs = 60000)
     {
-        const auto& busy = bench.window.live.busy;
+        const auto& busy = bench.live.busy;
         return ondtest::runMessageLoopUntil ([&]
         {
-            const auto ring = bench.window.live.rings.generate->load();
+            const auto ring = bench.live.rings.generate->load();
             if (rings.empty() || rings.back() != ring)
                 rings.push_back (ring);
             return ! busy.generateInFlight && (! busy.generating || stems.processed.size() == 2);
         }, timeoutMs);
     }
 
-    bool sawStatus (const juce::String& text) const { return bench.window.statuses.contains (text); }
+    bool sawStatus (const juce::String& text) const { return view.statuses.contains (text); }
 
     ondtest::GenerationPeer peer;
     ondtest::FastClock clock;
     ondtest::WorkflowBench bench { ondtest::offlineAddresses() };
+    CaptchaView view;
     FakeStems stems;
     ond::GenerationFlow flow { bench.context, stems };
     std::vector<float> rings;
@@ -121,16 +162,16 @@ bool within (const std::vector<float>& values, float lo, float hi)
 TEST_F (GenerationFlowTest, BandTakeBecomesTwoVersionsAndTheFirstIsSeparated)
 {
     flow.generateClicked();
-    EXPECT_TRUE (bench.window.live.busy.generating);
-    EXPECT_EQ (bench.window.statuses[0], "Playing...");
+    EXPECT_TRUE (bench.live.busy.generating);
+    EXPECT_EQ (view.statuses[0], "Playing...");
     ASSERT_TRUE (runPipeline());
 
-    auto& live = bench.window.live;
+    auto& live = bench.live;
     EXPECT_TRUE (sawStatus ("Checking vocals..."));
     EXPECT_FALSE (sawStatus ("Removing vocals..."));
-    EXPECT_EQ (bench.window.stages.joinIntoString ("|"), "Playing...|Checking vocals...|Generating")
+    EXPECT_EQ (view.stages.joinIntoString ("|"), "Playing...|Checking vocals...|Generating")
         << "each step is named for the running time beside it";
-    EXPECT_TRUE (bench.window.errors.isEmpty()) << bench.window.errors.joinIntoString (", ");
+    EXPECT_TRUE (view.errors.isEmpty()) << view.errors.joinIntoString (", ");
 
     ASSERT_EQ (stems.processed.size(), 2u);
     EXPECT_EQ (stems.processed[0], std::make_pair (0, true)) << "the first version is separated and played";
@@ -160,9 +201,9 @@ TEST_F (GenerationFlowTest, UnchangedTakeSkipsTheVocalCheckATouchedOneDoesNot)
 
     const auto again = [this]
     {
-        bench.window.statuses.clear();
+        view.statuses.clear();
         stems.processed.clear();
-        bench.window.live.busy.generating = false; // the stems workflow played the first version
+        bench.live.busy.generating = false; // the stems workflow played the first version
         flow.startGenerate();
         return runPipeline();
     };
@@ -185,7 +226,7 @@ TEST_F (GenerationFlowTest, SungTakeWithBandGoesThroughVocalRemoval)
 
     EXPECT_TRUE (sawStatus ("Checking vocals..."));
     EXPECT_TRUE (sawStatus ("Removing vocals..."));
-    EXPECT_EQ (bench.window.stages.joinIntoString ("|"), "Playing...|Checking vocals...|Removing vocals...|Generating");
+    EXPECT_EQ (view.stages.joinIntoString ("|"), "Playing...|Checking vocals...|Removing vocals...|Generating");
     EXPECT_TRUE (within (rings, 0.12f, 0.2f));
     EXPECT_EQ (stems.processed.size(), 2u);
 }
@@ -197,18 +238,18 @@ TEST_F (GenerationFlowTest, VocalsOnlyTakeEndsWithTheConfirmation)
     flow.generateClicked();
     ASSERT_TRUE (runPipeline());
 
-    ASSERT_EQ (bench.window.confirmations.size(), 1);
-    EXPECT_TRUE (bench.window.confirmations[0].contains ("voice only"));
-    EXPECT_FALSE (bench.window.live.busy.generating);
-    EXPECT_EQ (bench.window.live.rings.generate->load(), -1.0f);
-    EXPECT_TRUE (bench.window.errors.isEmpty());
+    ASSERT_EQ (view.confirmations.size(), 1);
+    EXPECT_TRUE (view.confirmations[0].contains ("voice only"));
+    EXPECT_FALSE (bench.live.busy.generating);
+    EXPECT_EQ (bench.live.rings.generate->load(), -1.0f);
+    EXPECT_TRUE (view.errors.isEmpty());
     EXPECT_TRUE (stems.processed.empty());
     EXPECT_EQ (peer.availableCredits(), credits);
 }
 
 TEST_F (GenerationFlowTest, ButtonChecks)
 {
-    auto& w = bench.window;
+    auto& w = view;
     auto& p = bench.processor;
     const auto credits = peer.availableCredits();
 
@@ -222,68 +263,66 @@ TEST_F (GenerationFlowTest, ButtonChecks)
 
     const auto usable = p.recordingFile;
     const Case cases[] = {
-        { "stem job running", [&] { w.live.busy.stemBusy = true; }, "Stem in progress - wait", false, false },
+        { "stem job running", [&] { bench.live.busy.stemBusy = true; }, "Stem in progress - wait", false, false },
         { "signed out", [&] { p.loggedIn = false; }, "Sign in first", false, false },
         { "no take", [&] { p.recordingFile = p.instanceDir().getChildFile ("none.ogg"); }, "Record something first", true, false },
         { "tiny take", [&] { p.recordingFile = ondtest::writeSineWav (p.instanceDir().getChildFile ("tiny.wav"), 8000.0, 0.01, 440.0, 1); },
           "Record something first", true, false },
-        { "19.9 s", [&] { w.take = 19.9; }, "Recording must be at least 20 seconds", true, false },
-        { "no instrument", [&] { w.instrument = {}; }, "Pick an instrument first", false, true },
+        { "19.9 s", [&] { useTake (ondtest::writeSineWav (p.instanceDir().getChildFile ("short.wav"), 8000.0, 19.9, 440.0, 1)); },
+          "Recording must be at least 20 seconds", true, false },
+        { "no instrument", [&] { bench.chooseInstrument ({}); }, "Pick an instrument first", false, true },
     };
 
     for (const auto& c : cases)
     {
         w.statuses.clear();
         w.recordFlashes = w.instrumentPulses = 0;
-        w.take = 25.0;
-        w.instrument = "Electric Gtr";
-        w.live.busy.stemBusy = false;
+        bench.chooseInstrument ("Electric Gtr");
+        bench.live.busy.stemBusy = false;
         p.loggedIn = true;
-        p.recordingFile = usable;
+        useTake (usable);
         c.arrange();
 
-        const auto stops = w.takeStops;
+        p.armed = true;
         flow.generateClicked();
-        EXPECT_EQ (w.takeStops, stops + 1) << c.name << ": a recording stops first";
+        EXPECT_FALSE (p.armed.load()) << c.name << ": a recording stops first";
         EXPECT_EQ (w.statuses.joinIntoString ("|"), c.status) << c.name;
         EXPECT_EQ (w.recordFlashes, c.flash ? 1 : 0) << c.name;
         EXPECT_EQ (w.instrumentPulses, c.pulse ? 1 : 0) << c.name;
-        EXPECT_FALSE (w.live.busy.generating) << c.name;
+        EXPECT_FALSE (bench.live.busy.generating) << c.name;
     }
 
-    p.recordingFile = usable;
-    w.instrument = "Electric Gtr";
-    w.take = 25.0;
+    useTake (usable);
+    bench.chooseInstrument ("Electric Gtr");
     w.statuses.clear();
 
     // A job running: nothing at all.
-    w.live.busy.generateInFlight = true;
+    bench.live.busy.generateInFlight = true;
     flow.generateClicked();
     EXPECT_TRUE (w.statuses.isEmpty());
-    w.live.busy.generateInFlight = false;
+    bench.live.busy.generateInFlight = false;
 
     // With a result, the replacement is asked for; declining changes nothing.
-    w.live.generatedVersions = { "clip-a", "clip-b" };
+    bench.live.generatedVersions = { "clip-a", "clip-b" };
     w.confirmAnswer = false;
     flow.generateClicked();
     EXPECT_EQ (w.confirmations, juce::StringArray ("This will replace your current result. Continue?"));
-    EXPECT_FALSE (w.live.busy.generating);
-    EXPECT_EQ (w.live.generatedVersions.size(), 2);
+    EXPECT_FALSE (bench.live.busy.generating);
+    EXPECT_EQ (bench.live.generatedVersions.size(), 2);
     EXPECT_EQ (peer.availableCredits(), credits);
 
     // 20 s is long enough: the pipeline starts.
     w.confirmAnswer = true;
-    w.take = 20.0;
     stems.processed.clear();
     flow.generateClicked();
-    EXPECT_TRUE (w.live.busy.generating);
+    EXPECT_TRUE (bench.live.busy.generating);
     ASSERT_TRUE (runPipeline());
     EXPECT_EQ (stems.processed.size(), 2u);
 }
 
 TEST_F (GenerationFlowTest, ServiceFailuresReturnToIdleWithTheirTexts)
 {
-    auto& w = bench.window;
+    auto& w = view;
 
     struct Case { const char* kind; const char* name; const char* error; bool creditsPrompt; };
     for (const auto& c : { Case { "generate", "refuse_credits", nullptr, true },
@@ -302,8 +341,8 @@ TEST_F (GenerationFlowTest, ServiceFailuresReturnToIdleWithTheirTexts)
 
         EXPECT_EQ (w.outOfCreditsOffered, c.creditsPrompt ? 1 : 0) << c.kind << " " << c.name;
         EXPECT_EQ (w.errors.joinIntoString ("|"), c.error != nullptr ? c.error : "") << c.kind << " " << c.name;
-        EXPECT_FALSE (w.live.busy.generating);
-        EXPECT_EQ (w.live.rings.generate->load(), -1.0f);
+        EXPECT_FALSE (bench.live.busy.generating);
+        EXPECT_EQ (bench.live.rings.generate->load(), -1.0f);
         EXPECT_TRUE (stems.processed.empty());
     }
 }
@@ -315,8 +354,8 @@ TEST_F (GenerationFlowTest, CaptchaSolvedInTheBrowser)
     flow.startGenerate();
 
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return sawStatus ("Verify to continue"); }, 30000));
-    EXPECT_TRUE (bench.window.captchaOverlay.isVisible());
-    const auto& statuses = bench.window.statuses;
+    EXPECT_TRUE (view.overlay.isVisible());
+    const auto& statuses = view.statuses;
     EXPECT_EQ (statuses.indexOf ("Verify in your browser to continue"), statuses.indexOf ("Verify to continue") + 1)
         << "the page went to the browser at once, and the status says so: " << statuses.joinIntoString (" / ");
     ASSERT_TRUE (runPipeline());
@@ -325,7 +364,7 @@ TEST_F (GenerationFlowTest, CaptchaSolvedInTheBrowser)
     EXPECT_FALSE (browser.opened.loadFileAsString().contains ("embed"));
     EXPECT_TRUE (sawStatus ("Generating"));
     EXPECT_EQ (browser.pages().size(), 1) << "the page is in the browser already: no second window";
-    EXPECT_FALSE (bench.window.captchaOverlay.isVisible());
+    EXPECT_FALSE (view.overlay.isVisible());
     EXPECT_EQ (stems.processed.size(), 2u);
 }
 
@@ -334,44 +373,46 @@ TEST_F (GenerationFlowTest, CaptchaCancelledEndsWithCancelledAndGivesCreditsBack
     peer.arm ("generate", "captcha");
     const auto credits = peer.availableCredits();
     flow.startGenerate();
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return bench.window.captchaOverlay.isVisible(); }, 30000));
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return view.overlay.isVisible(); }, 30000));
 
     flow.cancelCaptcha();
-    EXPECT_FALSE (bench.window.captchaOverlay.isVisible());
+    EXPECT_FALSE (view.overlay.isVisible());
     ASSERT_TRUE (runPipeline());
 
-    EXPECT_EQ (bench.window.errors, juce::StringArray ("cancelled"));
-    EXPECT_FALSE (bench.window.live.busy.generating);
+    EXPECT_EQ (view.errors, juce::StringArray ("cancelled"));
+    EXPECT_FALSE (bench.live.busy.generating);
     EXPECT_EQ (peer.availableCredits(), credits);
 }
 
-TEST_F (GenerationFlowTest, SwitchingPartsDuringTheVocalCheckDropsThePipeline)
+TEST_F (GenerationFlowTest, SwitchingPartsDuringTheVocalCheckLeavesThePipelineToItsPart)
 {
     peer.arm ("vocal_probe", "slow", "2");
-    const auto credits = peer.availableCredits();
     flow.startGenerate();
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return sawStatus ("Checking vocals..."); }, 20000));
 
-    bench.processor.currentPartIdx = 1; // another part is shown now
+    auto& engine = *bench.processor.engine;
+    engine.addPart();
+    engine.showPart (1);
     ASSERT_TRUE (runPipeline());
-    ondtest::runMessageLoopUntil ([] { return false; }, 1500);
 
-    EXPECT_FALSE (bench.window.live.busy.generating);
-    EXPECT_TRUE (stems.processed.empty());
-    EXPECT_FALSE (sawStatus ("Removing vocals..."));
-    EXPECT_EQ (peer.availableCredits(), credits) << "no generation was started for the other part";
+    EXPECT_EQ (stems.processed.size(), 2u) << "both versions reached the first part";
+    EXPECT_EQ (bench.live.generatedVersions.size(), 2);
+    EXPECT_TRUE (engine.part (1).live.generatedVersions.isEmpty());
+    EXPECT_FALSE (engine.part (1).live.busy.generating) << "the shown part's buttons are its own";
+    EXPECT_FALSE (sawStatus ("Generating")) << "the shown part's status line is its own";
+    EXPECT_EQ (bench.live.status.stage, "Generating");
+    EXPECT_TRUE (outFolder().getChildFile ("cover_clip.json").exists());
     EXPECT_FALSE (bench.processor.instanceDir().getChildFile ("p1").exists());
-    EXPECT_FALSE (outFolder().getChildFile ("cover_clip.json").exists());
 }
 
 TEST_F (GenerationFlowTest, UseVersionButtons)
 {
-    auto& live = bench.window.live;
+    auto& live = bench.live;
     flow.toggleGen (0);
-    EXPECT_EQ (bench.window.statuses, juce::StringArray ("Play something first"));
+    EXPECT_EQ (view.statuses, juce::StringArray ("Play something first"));
 
     live.generatedVersions = { "clip-a", "clip-b" };
-    bench.window.instrument = "Piano";
+    bench.chooseInstrument ("Piano");
     flow.toggleGen (1);
     ASSERT_EQ (stems.loaded.size(), 1u);
     EXPECT_EQ (stems.loaded[0], std::make_pair (1, juce::String ("Keyboards")));
@@ -379,9 +420,9 @@ TEST_F (GenerationFlowTest, UseVersionButtons)
     // The shown stem is this version's: the button leaves the in-sync comparison.
     bench.processor.inSync = true;
     live.loadedStemVersion = 0;
-    bench.window.genWave.previewActive = true;
+    bench.live.generatedView.previewActive = true;
     flow.toggleGen (0);
     EXPECT_FALSE (bench.processor.inSync.load());
-    EXPECT_FALSE (bench.window.genWave.previewActive);
+    EXPECT_FALSE (bench.live.generatedView.previewActive);
     EXPECT_EQ (stems.loaded.size(), 1u);
 }

@@ -71,7 +71,7 @@ TEST_F (GenerationWindow, PlayForMeShowsEachStageAndDeliversTwoVersions)
     peer.arm ("generate", "captcha");
 
     editor->generateButton.triggerClick();
-    ASSERT_TRUE (runUntil ([&] { return editor->live.busy.generating; }, 2000));
+    ASSERT_TRUE (runUntil ([&] { return editor->live().busy.generating; }, 2000));
     EXPECT_FALSE (editor->generateButton.isEnabled());
 
     ASSERT_TRUE (runUntil ([&] { return processor.instanceDir().getChildFile ("p0/aligned/probe_p0.wav").existsAsFile(); }));
@@ -89,21 +89,21 @@ TEST_F (GenerationWindow, PlayForMeShowsEachStageAndDeliversTwoVersions)
 
     solveCaptcha (opened[0]);
     ASSERT_TRUE (runUntil ([&] { return ! editor->captchaOverlay.isVisible(); }));
-    ASSERT_TRUE (runUntil ([&] { return editor->live.rings.generate->load() >= 0.2f; }));
+    ASSERT_TRUE (runUntil ([&] { return editor->live().rings.generate->load() >= 0.2f; }));
     for (int i = 0; i < 20; ++i)
         editor->timerCallback();
     EXPECT_TRUE (status().startsWith ("Generating   0:")) << status();
     EXPECT_TRUE (editor->generateRing.isVisible());
     snapshot (*editor, "generation_generating");
 
-    ASSERT_TRUE (runUntil ([&] { return editor->live.generatedVersions.size() == 2 && ! editor->live.busy.generateInFlight; }));
-    EXPECT_EQ (editor->live.activeVersion, 0);
+    ASSERT_TRUE (runUntil ([&] { return editor->live().generatedVersions.size() == 2 && ! editor->live().busy.generateInFlight; }));
+    EXPECT_EQ (editor->live().activeVersion, 0);
     EXPECT_TRUE (processor.instanceDir().getChildFile ("p0/out/clip_ids.json").existsAsFile());
     EXPECT_TRUE (processor.instanceDir().getChildFile ("p0/out/cover_clip.json").existsAsFile());
     snapshot (*editor, "generation_versions_ready");
 }
 
-TEST_F (GenerationWindow, ClosingTheWindowWithdrawsTheRunningGeneration)
+TEST_F (GenerationWindow, ClosingTheWindowLeavesTheGenerationRunningAndTheNextWindowShowsIt)
 {
     peer.arm ("generate", "slow", "30");
     const auto credits = peer.availableCredits();
@@ -111,6 +111,14 @@ TEST_F (GenerationWindow, ClosingTheWindowWithdrawsTheRunningGeneration)
     ASSERT_TRUE (runUntil ([&] { return peer.availableCredits() == credits - 10; }));
 
     editor.reset();
-    EXPECT_TRUE (ondtest::runMessageLoopUntil ([&] { return peer.availableCredits() == credits; }, 20000))
-        << "the generation's credits come back";
+    ondtest::runMessageLoopUntil ([] { return false; }, 1500);
+    EXPECT_EQ (peer.availableCredits(), credits - 10) << "nothing is withdrawn";
+    EXPECT_TRUE (processor.engine->shown().live.busy.generateInFlight);
+
+    editor = std::make_unique<OndalureAudioProcessorEditor> (processor);
+    for (int i = 0; i < 3; ++i)
+        editor->timerCallback();
+    EXPECT_TRUE (status().startsWith ("Generating   0:")) << status();
+    EXPECT_TRUE (editor->generateRing.isVisible());
+    EXPECT_FALSE (editor->generateButton.isEnabled());
 }

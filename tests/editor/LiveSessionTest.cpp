@@ -1,7 +1,7 @@
 // The live state of a part as a model: its copy into and out of the part's record, and the
 // busy flags' predicates.
 
-#include "editor/LiveSession.h"
+#include "engine/LiveSession.h"
 
 #include <gtest/gtest.h>
 
@@ -165,8 +165,8 @@ TEST_F (WindowLiveSession, TheHostsSaveKeepsUnreferencedFilesWhileAJobMayBeWriti
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (stray.getParentDirectory().createDirectory());
         ASSERT_TRUE (stray.replaceWithText ("audio"));
-        editor->live.busy = {};
-        c.set (editor->live.busy);
+        editor->live().busy = {};
+        c.set (editor->live().busy);
 
         juce::MemoryBlock state;
         processor.getStateInformation (state);
@@ -177,17 +177,20 @@ TEST_F (WindowLiveSession, TheHostsSaveKeepsUnreferencedFilesWhileAJobMayBeWriti
 
 TEST_F (WindowLiveSession, AReopenedWindowShowsThePartsWorkflowFieldsAndAdjustment)
 {
-    editor->live.genIds = { "clip-a", "clip-b" };
-    editor->live.stemCacheMap["0|L|Drums"] = "/tmp/drums.wav";
-    editor->live.verRegionStart[0] = 3.5;
-    editor->setShiftAndStretch (120.4, 1.2504);
+    editor->live().genIds = { "clip-a", "clip-b" };
+    editor->live().stemCacheMap["0|L|Drums"] = "/tmp/drums.wav";
+    editor->live().verRegionStart[0] = 3.5;
+    editor->alignmentFlow().setShiftAndStretch (120.4, 1.2504);
 
-    makeEditor(); // the closing window saves the part, the new one loads it
+    makeEditor(); // the part lives on below the window; the new window shows it
 
+    EXPECT_EQ (editor->live().genIds, juce::StringArray ({ "clip-a", "clip-b" }));
+    EXPECT_EQ (editor->live().stemCacheMap["0|L|Drums"], "/tmp/drums.wav");
+    EXPECT_DOUBLE_EQ (editor->live().verRegionStart[0], 3.5);
+    EXPECT_DOUBLE_EQ (editor->shiftBox.value, 120.0) << "snapped to the box's step";
+    EXPECT_DOUBLE_EQ (editor->stretchBox.value, 1.25);
+
+    processor.engine->saveIntoParts();
     EXPECT_TRUE (processor.parts[0].valid);
-    EXPECT_EQ (editor->live.genIds, juce::StringArray ({ "clip-a", "clip-b" }));
-    EXPECT_EQ (editor->live.stemCacheMap["0|L|Drums"], "/tmp/drums.wav");
-    EXPECT_DOUBLE_EQ (editor->live.verRegionStart[0], 3.5);
-    EXPECT_DOUBLE_EQ (editor->shiftMs(), 120.0) << "snapped to the box's step";
-    EXPECT_DOUBLE_EQ (editor->stretch(), 1.25);
+    EXPECT_DOUBLE_EQ (processor.parts[0].offsetMs, 120.0);
 }

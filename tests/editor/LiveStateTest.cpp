@@ -1,5 +1,5 @@
-// The window's live state and the part's record: the copy both ways, and what a host save
-// and restore do with a take while the window is open.
+// The window as a view of the shown part: the user's choices go into the part and come back
+// with it, and what a host save and restore do with a take while the window is open.
 
 #include "EditorFixture.h"
 #include "ScriptedPlayHead.h"
@@ -71,14 +71,15 @@ juce::MemoryBlock bytesOf (const juce::File& f)
 
 TEST_F (LiveStateTest, PreviewButtonsInstrumentStyleAndPromptGoIntoThePartAndComeBack)
 {
-    editor->recMuteButton.setToggleState (true, juce::dontSendNotification);
-    editor->genHalfButton.setToggleState (true, juce::dontSendNotification);
-    editor->instrumentToggles[5]->setToggleState (true, juce::dontSendNotification);
-    editor->styleBox.setText ("Bossa Nova", juce::dontSendNotification);
+    editor->recMuteButton.setToggleState (true, juce::sendNotificationSync);
+    editor->genHalfButton.setToggleState (true, juce::sendNotificationSync);
+    editor->instrumentToggles[5]->setToggleState (true, juce::sendNotificationSync);
+    editor->styleBox.setText ("Bossa Nova", juce::sendNotificationSync);
     editor->promptEditor.setText ("warm, brushed\nsecond line");
+    ondtest::runMessageLoopUntil ([] { return false; }, 50); // the editor tells of its change
 
-    OndalureAudioProcessor::UiSession s;
-    editor->saveLiveStateInto (s);
+    processor.engine->saveIntoParts();
+    const auto s = processor.parts[0];
 
     EXPECT_TRUE (s.valid);
     EXPECT_TRUE (s.recMuted);
@@ -89,17 +90,17 @@ TEST_F (LiveStateTest, PreviewButtonsInstrumentStyleAndPromptGoIntoThePartAndCom
     EXPECT_EQ (s.style, "Bossa Nova");
     EXPECT_EQ (s.prompt, "warm, brushed\nsecond line");
 
-    // Another part's state in the window, then this one again.
-    OndalureAudioProcessor::UiSession other;
-    other.style = "No such style";
-    editor->loadLiveStateFrom (other);
+    // Another part in the window, then this one again.
+    processor.engine->addPart();
+    processor.engine->part (1).live.style = "No such style";
+    processor.engine->showPart (1);
     EXPECT_FALSE (editor->recMuteButton.getToggleState());
     EXPECT_EQ (editor->selectedInstrument(), "");
     EXPECT_EQ (editor->styleBox.getSelectedId(), 0);
     EXPECT_EQ (editor->promptEditor.getText(), "");
     EXPECT_FLOAT_EQ (processor.recPlayer.gain.load(), 1.0f);
 
-    editor->loadLiveStateFrom (s);
+    processor.engine->showPart (0);
     EXPECT_TRUE (editor->recMuteButton.getToggleState());
     EXPECT_TRUE (editor->genHalfButton.getToggleState());
     EXPECT_EQ (editor->selectedInstrument(), "Bass");

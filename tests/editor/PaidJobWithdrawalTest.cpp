@@ -1,5 +1,5 @@
-// Closing the window during a paid job: the job gets no callback and its credits come back
-// on the local account service.
+// A part's jobs ended during a paid job (a restore, the processor's end): the job gets no
+// callback and its credits come back on the local account service.
 
 #include "LocalService.h"
 #include "StemsTestSupport.h"
@@ -21,7 +21,7 @@ int availableCredits (OndalureAudioProcessor& p)
 }
 } // namespace
 
-TEST (PaidJobWithdrawal, AWindowClosedDuringAPaidJobGetsNoCallbackAndTheCreditsComeBack)
+TEST (PaidJobWithdrawal, AScopeClosedDuringAPaidJobGetsNoCallbackAndTheCreditsComeBack)
 {
     ondtest::clearSettings();
     LocalService service;
@@ -31,11 +31,11 @@ TEST (PaidJobWithdrawal, AWindowClosedDuringAPaidJobGetsNoCallbackAndTheCreditsC
     ASSERT_TRUE (ondtest::signInToLocalService (p, service));
     const auto before = availableCredits (p);
 
-    auto editor = std::make_unique<OndalureAudioProcessorEditor> (p);
+    auto scope = std::make_unique<ond::JobRunner::Scope> (p.jobRunner);
     auto held = std::make_shared<std::atomic<bool>> (false);
     auto called = std::make_shared<std::atomic<bool>> (false);
 
-    editor->jobScope.start (p.jobRunner.tagFor (p.currentPartIdx),
+    scope->start (p.jobRunner.tagFor (p.currentPartIdx),
                             [proc = &p, held, called] (ond::JobRunner::Context& job) -> ond::JobRunner::Completion
                             {
                                 const auto auth = proc->authorizeJobRetry ("generate");
@@ -52,7 +52,7 @@ TEST (PaidJobWithdrawal, AWindowClosedDuringAPaidJobGetsNoCallbackAndTheCreditsC
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return held->load(); }, 15000));
     EXPECT_LT (availableCredits (p), before) << "the authorised job holds its cost";
 
-    editor.reset();
+    scope.reset(); // a restore or the processor's end closes a part's scope
 
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return p.jobRunner.runningJobs() == 0; }, 15000));
     ondtest::runMessageLoopUntil ([] { return false; }, 300);

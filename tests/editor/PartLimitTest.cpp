@@ -54,7 +54,7 @@ TEST (PartLimit, TheNextButtonAddsPartsUpToEachTiersLimit)
         // Every part gets stems before the next is added, as the button asks.
         for (int guard = 0; guard < 30; ++guard)
         {
-            editor.live.stemIds = { "stem" };
+            editor.live().stemIds = { "stem" };
             editor.updatePartLabel();
 
             if (! editor.nextPartButton.isEnabled())

@@ -2,7 +2,7 @@
 // restore and save do to the parts while the window is open.
 
 #include "EditorFixture.h"
-#include "FakeWorkflowWindow.h"
+#include "FakeWorkflowView.h"
 #include "plugin/InstanceFiles.h"
 
 namespace
@@ -15,7 +15,7 @@ protected:
     /** Gives the shown part a take, versions, a stem and an alignment named after `tag`. */
     void fillShownPart (const juce::String& tag)
     {
-        auto& live = editor->live;
+        auto& live = editor->live();
         const auto aligned = processor.partFolder (processor.currentPartIdx).getChildFile ("aligned");
         aligned.createDirectory();
 
@@ -30,6 +30,8 @@ protected:
         live.alignedStemFile = live.loadedStemFile.getFullPathName();
         live.alignCache[tag + "|0|Drums"] = { live.alignedStemFile, {}, live.alignedStemFile, 0.5, 1.5, 0.1, 0.0, 1.0 };
         editor->promptEditor.setText ("prompt " + tag);
+        ondtest::runMessageLoopUntil ([] { return false; }, 50); // the editor tells of its change
+        live.instrumentIdx = 4;
         editor->instrumentToggles[4]->setToggleState (true, juce::dontSendNotification);
         editor->updatePartLabel();
     }
@@ -37,7 +39,7 @@ protected:
     void expectShownPart (const juce::String& tag)
     {
         SCOPED_TRACE (tag);
-        const auto& live = editor->live;
+        const auto& live = editor->live();
         EXPECT_EQ (live.generatedVersions.joinIntoString (","), tag + "-v1," + tag + "-v2");
         EXPECT_EQ (live.genIds[1], tag + "-id2");
         EXPECT_EQ (live.stemIds, juce::StringArray (tag + "-stem"));
@@ -50,9 +52,9 @@ protected:
 
     void expectEmptyPart()
     {
-        EXPECT_TRUE (editor->live.generatedVersions.isEmpty());
-        EXPECT_TRUE (editor->live.stemIds.isEmpty());
-        EXPECT_TRUE (editor->live.alignCache.empty());
+        EXPECT_TRUE (editor->live().generatedVersions.isEmpty());
+        EXPECT_TRUE (editor->live().stemIds.isEmpty());
+        EXPECT_TRUE (editor->live().alignCache.empty());
         EXPECT_TRUE (editor->promptEditor.getText().isEmpty());
         EXPECT_EQ (editor->selectedInstrument(), "");
     }
@@ -89,21 +91,21 @@ TEST_F (Parts, EachPartKeepsItsOwnTakeVersionsStemAndAlignmentThroughSwitches)
 TEST_F (Parts, RefusedActionsSayWhyAndChangeNothing)
 {
     struct Case { const char* name; std::function<void()> set; std::function<void()> act; const char* message; size_t parts; };
-    auto& busy = editor->live.busy;
+    auto& busy = editor->live().busy;
 
     const Case cases[] = {
-        { "no stems yet", [&] { editor->live.stemIds.clear(); editor->live.loadedStemFile = juce::File(); },
-          [&] { editor->partsFlow.nextOrNewPart(); }, "Finish stems on this part before adding a new one", 1 },
+        { "no stems yet", [&] { editor->live().stemIds.clear(); editor->live().loadedStemFile = juce::File(); },
+          [&] { editor->partsFlow().nextOrNewPart(); }, "Finish stems on this part before adding a new one", 1 },
         { "take armed", [&] { processor.armed = true; },
-          [&] { editor->partsFlow.nextOrNewPart(); }, "Stop recording before switching parts", 1 },
+          [&] { editor->partsFlow().nextOrNewPart(); }, "Stop recording before switching parts", 1 },
         { "generation running", [&] { busy.generateInFlight = true; },
-          [&] { editor->partsFlow.nextOrNewPart(); }, "Busy - wait before switching parts", 1 },
+          [&] { editor->partsFlow().nextOrNewPart(); }, "Busy - wait before switching parts", 1 },
         { "stem job running", [&] { busy.stemBusy = true; },
-          [&] { editor->partsFlow.nextOrNewPart(); }, "Busy - wait before switching parts", 1 },
+          [&] { editor->partsFlow().nextOrNewPart(); }, "Busy - wait before switching parts", 1 },
         { "clear while generating", [&] { busy.generateInFlight = true; },
-          [&] { editor->partsFlow.confirmClearPart(); }, "Busy - wait before clearing", 1 },
+          [&] { editor->partsFlow().confirmClearPart(); }, "Busy - wait before clearing", 1 },
         { "clear while upgrading", [&] { busy.upgrading = true; },
-          [&] { editor->partsFlow.confirmClearPart(); }, "Busy - wait before clearing", 1 },
+          [&] { editor->partsFlow().confirmClearPart(); }, "Busy - wait before clearing", 1 },
     };
 
     for (const auto& c : cases)
@@ -111,7 +113,7 @@ TEST_F (Parts, RefusedActionsSayWhyAndChangeNothing)
         SCOPED_TRACE (c.name);
         processor.parts.resize (1);
         processor.currentPartIdx = 0;
-        editor->live.stemIds = { "s" };
+        editor->live().stemIds = { "s" };
         c.set();
 
         c.act();
@@ -129,13 +131,13 @@ TEST_F (Parts, TwentyPartsAtMostAndSwitchingWhileOnlyAligningIsAllowed)
 {
     processor.parts.resize (20);
     processor.currentPartIdx = 19;
-    editor->live.stemIds = { "s" };
-    editor->partsFlow.nextOrNewPart();
+    editor->live().stemIds = { "s" };
+    editor->partsFlow().nextOrNewPart();
     EXPECT_EQ (status(), "Max 20 parts reached");
     EXPECT_EQ (processor.parts.size(), 20u);
 
-    editor->live.busy.aligning = true;
-    editor->partsFlow.switchToPart (3);
+    editor->live().busy.aligning = true;
+    editor->partsFlow().switchToPart (3);
     EXPECT_EQ (processor.currentPartIdx, 3);
 }
 
@@ -146,7 +148,7 @@ TEST_F (Parts, ClearingAsksThenDeletesThePartsTakeAndFolder)
     take.replaceWithText (juce::String::repeatedString ("x", 4000));
     const auto folder = processor.partFolder (0);
 
-    editor->partsFlow.confirmClearPart();
+    editor->partsFlow().confirmClearPart();
     ASSERT_TRUE (editor->confirmOverlay.isVisible());
     EXPECT_EQ (editor->confirmOverlay.message,
                "This will delete this part's recording and all generated audio. Continue?");
@@ -162,20 +164,20 @@ TEST_F (Parts, ClearingAsksThenDeletesThePartsTakeAndFolder)
 TEST (PartList, ListsRecordedPartsAndTheShownOneAndSwitchesToTheChoice)
 {
     ondtest::WorkflowBench bench { ondtest::offlineAddresses() };
-    ond::PartsFlow parts { bench.context };
     bench.processor.parts.resize (4);
     bench.processor.parts[2].hasRec = true;
     bench.processor.parts[2].valid = true;
     bench.processor.currentPartIdx = 1;
+    auto& parts = bench.processor.engine->part (1).parts;
 
     bench.window.menuAnswer = 2; // the shown part: nothing happens
     parts.showPartList();
     ASSERT_EQ (bench.window.menus.size(), 1u);
-    EXPECT_EQ (bench.window.menus[0].second, ond::WorkflowWindow::MenuAnchor::partLabel);
+    EXPECT_EQ (bench.window.menus[0].second, ond::WorkflowView::MenuAnchor::partLabel);
 
     juce::StringArray items;
-    for (juce::PopupMenu::MenuItemIterator it (bench.window.menus[0].first); it.next();)
-        items.add (juce::String (it.getItem().itemID) + " " + it.getItem().text + (it.getItem().isTicked ? " *" : ""));
+    for (const auto& item : bench.window.menus[0].first)
+        items.add (juce::String (item.id) + " " + item.text + (item.ticked ? " *" : ""));
 
     EXPECT_EQ (items, juce::StringArray ({ "2 Part 2 *", "3 Part 3" }));
     EXPECT_EQ (bench.processor.currentPartIdx, 1);
@@ -185,7 +187,6 @@ TEST (PartList, ListsRecordedPartsAndTheShownOneAndSwitchesToTheChoice)
     parts.showPartList();
     EXPECT_EQ (bench.processor.currentPartIdx, 2);
     EXPECT_EQ (bench.window.statuses.joinIntoString (","), "Part 3");
-    EXPECT_EQ (bench.window.liveStateClears, 0) << "a part with a take is loaded, not cleared";
 }
 
 TEST_F (Parts, ARestoredAlignedFileIsRecreatedOnlyInsideItsPartsFolder)
@@ -202,11 +203,12 @@ TEST_F (Parts, ARestoredAlignedFileIsRecreatedOnlyInsideItsPartsFolder)
         s.alignedStemFile = target;
         s.alignStartSec = 0.2;
         s.alignLenSec = 1.0;
-        editor->loadLiveStateFrom (s);
+        processor.parts[0] = s;
+        processor.engine->restored();
     }
 
     // The aligned stem is made again on a job.
-    ondtest::runMessageLoopUntil ([&] { return inside.existsAsFile() && ! editor->live.busy.renderInFlight; }, 5000);
+    ondtest::runMessageLoopUntil ([&] { return inside.existsAsFile() && ! editor->live().busy.renderInFlight; }, 5000);
     ondtest::runMessageLoopUntil ([&] { return processor.jobRunner.runningJobs() == 0; }, 5000);
     EXPECT_FALSE (outside.getParentDirectory().exists());
     EXPECT_FALSE (processor.instanceDir().getChildFile ("escape.wav").exists());
@@ -237,6 +239,6 @@ TEST_F (Parts, ARestoreIsNeitherOverwrittenNorCleanedUpBeforeTheWindowReloads)
 
     ondtest::runMessageLoopUntil ([&] { return editor->promptEditor.getText() == "restored"; });
     EXPECT_EQ (editor->promptEditor.getText(), "restored");
-    EXPECT_EQ (editor->live.loadedStemFile, processor.parts[0].loadedStemFile);
-    EXPECT_TRUE (editor->live.stemIds.isEmpty());
+    EXPECT_EQ (editor->live().loadedStemFile, processor.parts[0].loadedStemFile);
+    EXPECT_TRUE (editor->live().stemIds.isEmpty());
 }

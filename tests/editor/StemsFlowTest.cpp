@@ -2,13 +2,13 @@
 // separated and its stem handed to alignment, the second version prepared in the background,
 // the instrument switch over the cache, the Max-quality upgrade and its failures.
 
-#include "FakeWorkflowWindow.h"
+#include "FakeWorkflowView.h"
 #include "ScriptedPeer.h"
 #include "TestCipher.h"
 #include "TestEnvironment.h"
 #include "account/AccountTestSupport.h"
 #include "StemsTestSupport.h"
-#include "editor/workflows/StemsFlow.h"
+#include "engine/workflows/StemsFlow.h"
 #include "stems/StemNames.h"
 
 #include <gtest/gtest.h>
@@ -75,7 +75,7 @@ protected:
         ondtest::clearSettings();
         ASSERT_TRUE (service.start());
         ASSERT_TRUE (ondtest::signInToLocalService (bench.processor, service));
-        window.instrument = "Bass";
+        bench.chooseInstrument ("Bass");
     }
 
     void TearDown() override { ondtest::clearSettings(); }
@@ -109,8 +109,8 @@ protected:
 
     LocalService service;
     ondtest::WorkflowBench bench { ondtest::offlineAddresses() };
-    ondtest::FakeWorkflowWindow& window = bench.window;
-    ond::LiveSession& live = bench.window.live;
+    ondtest::FakeWorkflowView& window = bench.window;
+    ond::LiveSession& live = bench.live;
     FakeAlignment alignment { live };
     ond::StemsFlow flow { bench.context, alignment };
 };
@@ -174,7 +174,7 @@ TEST_F (StemsFlowTest, SwitchingInstrumentsPlaysFromTheCacheWithoutASecondJob)
     }
 
     ASSERT_EQ (window.menus.size(), 2u);
-    EXPECT_EQ (window.menus[0].first.getNumItems(), 6) << "one Guitar for both guitars";
+    EXPECT_EQ (window.menus[0].first.size(), 6u) << "one Guitar for both guitars";
     ASSERT_EQ (alignment.crops.size(), 2u) << "Drums cropped from the stem cache; Bass restored from the align cache";
     EXPECT_EQ (alignment.crops[1].instrument, "Drums");
     EXPECT_EQ (alignment.crops[1].stem.getFullPathName(), live.stemCacheMap["0|L|Drums"]);
@@ -235,13 +235,13 @@ TEST (StemsFlowHostile, ServerNamesStayInsideTheStemsFolderAndTheWindowShowsTheE
     ondtest::settle (p);
     ASSERT_TRUE (signedIn->value_or (false));
 
-    auto& live = bench.window.live;
+    auto& live = bench.live;
     FakeAlignment alignment { live };
     ond::StemsFlow flow { bench.context, alignment };
     live.generatedVersions.add ("c0");
     live.genIds.add ("c0");
     live.generationClips = juce::JSON::parse (R"([{"version": 0, "stem_job_id": "../x", "regionStart": 1, "regionEnd": 5}])");
-    bench.window.instrument = "Bass";
+    bench.chooseInstrument ("Bass");
 
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     const auto filesUnderHome = [&home]
@@ -364,17 +364,18 @@ TEST_F (StemsFlowTest, MaxStemFailuresReachTheWindow)
     armSwitch ("stem_suno", "refuse_credits");
     flow.onUpgradeQuality();
     waitIdle();
-    EXPECT_EQ (window.errors.size(), 3);
+    EXPECT_EQ (window.errors.size(), 2) << "a lack of credits is offered credits instead";
+    EXPECT_EQ (window.outOfCreditsOffered, 1);
     EXPECT_EQ (window.confirmations.size(), 3) << "each charged try was confirmed";
 
     flow.onUpgradeQuality();
     waitIdle();
-    EXPECT_EQ (window.errors.size(), 3);
+    EXPECT_EQ (window.errors.size(), 2);
     EXPECT_EQ (alignment.alignRuns, 1);
     EXPECT_TRUE (live.loadedFromSuno);
 }
 
-TEST_F (StemsFlowTest, AMaxUpgradeTheClosedWindowDroppedIsWithdrawn)
+TEST_F (StemsFlowTest, AMaxUpgradeARestoreDroppedIsWithdrawn)
 {
     separateBothVersions();
     auto& p = bench.processor;
@@ -391,11 +392,15 @@ TEST_F (StemsFlowTest, AMaxUpgradeTheClosedWindowDroppedIsWithdrawn)
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return window.statuses.contains ("Separating MAX"); }, 20000));
     ASSERT_LT (available(), before) << "the authorised upgrade holds its cost";
 
-    bench.jobs.reset(); // the window closes while the server separates
+    // The host restores another project while the server separates: the part's work ends.
+    OndalureAudioProcessor other { ondtest::offlineAddresses() };
+    juce::MemoryBlock state;
+    other.getStateInformation (state);
+    p.setStateInformation (state.getData(), (int) state.getSize());
 
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return p.jobRunner.runningJobs() == 0; }, 30000));
     EXPECT_EQ (available(), before);
-    EXPECT_FALSE (live.loadedFromSuno);
+    EXPECT_FALSE (p.engine->part (0).live.loadedFromSuno);
 }
 
 TEST_F (StemsFlowTest, AnUpgradeThatCouldNeverBePlacedIsRefusedBeforeItIsCharged)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "account/LocalService.h"
-#include "editor/LiveSession.h"
+#include "engine/LiveSession.h"
 #include "plugin/PluginProcessor.h"
 
 namespace ondtest

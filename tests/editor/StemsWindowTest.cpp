@@ -44,10 +44,10 @@ protected:
 
 TEST_F (StemsWindowTest, DeliveredVersionPlaysAndTheUpgradeAsksWithTheAccountsCost)
 {
-    auto& live = editor->live;
+    auto& live = editor->live();
     ASSERT_TRUE (ondtest::deliverVersions (processor, live));
 
-    editor->stemsFlow.playProcessVersion (0, true);
+    editor->stemsFlow().playProcessVersion (0, true);
     EXPECT_EQ (editor->statusLabel.getTooltip(), "Separating stems");
     ASSERT_TRUE (waitFor ([&] { return ! live.busy.stemBusy; }));
     // The crop and its hand-over to the sync view finish on a job of their own.
@@ -58,7 +58,7 @@ TEST_F (StemsWindowTest, DeliveredVersionPlaysAndTheUpgradeAsksWithTheAccountsCo
     EXPECT_EQ (live.loadedStemVersion, 0);
     EXPECT_TRUE (processor.inSync.load()) << "and plays in sync with the take";
 
-    editor->stemsFlow.playProcessVersion (1, false);
+    editor->stemsFlow().playProcessVersion (1, false);
     ASSERT_TRUE (waitFor ([&] { return ! live.busy.versionPreparing[1]; }));
     EXPECT_EQ (editor->statusLabel.getTooltip(), "Version 2 ready - click to compare");
 
@@ -100,12 +100,12 @@ TEST (StemsWindowHostile, AStemServerThatSendsNoUsableStemShowsAnError)
 
     auto editor = std::make_unique<OndalureAudioProcessorEditor> (processor);
     editor->instrumentToggles[5]->setToggleState (true, juce::sendNotificationSync);
-    auto& live = editor->live;
+    auto& live = editor->live();
     live.generatedVersions.add ("c0");
     live.genIds.add ("c0");
     live.generationClips = juce::JSON::parse (R"([{"version": 0, "stem_job_id": "sj", "regionStart": 1, "regionEnd": 5}])");
 
-    editor->stemsFlow.playProcessVersion (0, true);
+    editor->stemsFlow().playProcessVersion (0, true);
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! live.busy.stemBusy; }, 30000));
     EXPECT_EQ (editor->statusLabel.getText(), "ERROR");
     EXPECT_EQ (editor->statusLabel.getTooltip(), "Bass not available");

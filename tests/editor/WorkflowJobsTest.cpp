@@ -1,7 +1,7 @@
 // A workflow's job on the processor's job runner, driven through a fake window: success and
 // failure, a result that went stale, a closed window, a processor that goes away mid-job.
 
-#include "FakeWorkflowWindow.h"
+#include "FakeWorkflowView.h"
 #include "ScriptedPeer.h"
 #include "TestEnvironment.h"
 #include "account/AccountTestSupport.h"
@@ -54,7 +54,7 @@ private:
             live.stemNames.add (juce::String (size));
             window.setStatus ("Measured " + juce::String (size) + " bytes", false);
         }
-        else if (! window.showOutOfCreditsIfNeeded (httpStatus, "insufficient credit"))
+        else if (! window.showOutOfCreditsIfNeeded (httpStatus, {}))
         {
             window.setError ("Couldn't measure");
         }
@@ -73,8 +73,8 @@ struct Bench
 {
     ondtest::WorkflowBench bench { ondtest::offlineAddresses() };
     SizeFlow flow { bench.context };
-    ondtest::FakeWorkflowWindow& window = bench.window;
-    ond::LiveSession& live = bench.window.live;
+    ondtest::FakeWorkflowView& window = bench.window;
+    ond::LiveSession& live = bench.live;
 };
 
 juce::File fileOfBytes (int n)
@@ -124,11 +124,6 @@ TEST (WorkflowJobs, AStaleResultChangesNothingButItsBusyFlag)
     const auto present = fileOfBytes (10);
     const struct { const char* name; std::function<void (OndalureAudioProcessor&)> meanwhile; } cases[] = {
         { "the part's result was replaced", [] (OndalureAudioProcessor& p) { p.jobRunner.resultReplaced (0); } },
-        { "another part is shown", [] (OndalureAudioProcessor& p)
-          {
-              p.parts.push_back ({});
-              p.currentPartIdx = 1;
-          } },
         { "a project was restored", [] (OndalureAudioProcessor& p) { p.jobRunner.allResultsReplaced(); } },
     };
 
@@ -166,7 +161,7 @@ TEST (WorkflowJobs, AJobThatThrowsReleasesItsFlagAndTellsTheStatusLineWhy)
     {
         SCOPED_TRACE (c.name);
         Bench b;
-        b.bench.jobs->start (b.bench.processor.jobRunner.tagFor (0),
+        b.bench.context.jobs.start (b.bench.processor.jobRunner.tagFor (0),
                              [fail = c.fail] (ond::JobRunner::Context&) -> ond::JobRunner::Completion { fail(); return {}; },
                              [&b] { b.live.busy.renderInFlight = false; });
         b.live.busy.renderInFlight = true;
@@ -178,18 +173,65 @@ TEST (WorkflowJobs, AJobThatThrowsReleasesItsFlagAndTellsTheStatusLineWhy)
     }
 }
 
-TEST (WorkflowJobs, AClosedWindowEndsItsJobsWithoutACallback)
+TEST (WorkflowJobs, AJobRunsOnWithTheWindowClosedAndLandsInItsPart)
+{
+    Bench b;
+    const auto file = fileOfBytes (5);
+    b.flow.go->reset();
+    b.flow.measure (file);
+    ASSERT_EQ (b.bench.processor.jobRunner.runningJobs(), 1);
+
+    b.bench.processor.engine->detach (b.window); // the window closes mid-job
+    b.flow.go->signal();
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return b.flow.completions == 1; }));
+    EXPECT_FALSE (b.live.busy.stemBusy);
+    EXPECT_EQ (b.live.stemNames, juce::StringArray ("5"));
+    EXPECT_EQ (b.live.status.text, "Measured 5 bytes") << "kept for the window that opens next";
+    EXPECT_TRUE (b.window.statuses.isEmpty()) << "a closed window is told nothing";
+
+    b.bench.processor.engine->attach (b.window);
+    file.deleteFile();
+}
+
+TEST (WorkflowJobs, AJobLandsInItsPartWhileAnotherPartIsShown)
+{
+    Bench b;
+    const auto file = fileOfBytes (7);
+    b.flow.go->reset();
+    b.flow.measure (file);
+
+    auto& engine = *b.bench.processor.engine;
+    engine.addPart();
+    engine.showPart (1);
+    const auto shownBefore = b.window.statuses.size();
+    b.flow.go->signal();
+
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return b.flow.completions == 1; }));
+    EXPECT_EQ (b.live.stemNames, juce::StringArray ("7")) << "the first part holds its result";
+    EXPECT_TRUE (engine.part (1).live.stemNames.isEmpty());
+    EXPECT_EQ (b.window.statuses.size(), shownBefore) << "the shown part's status line is its own";
+
+    engine.showPart (0);
+    EXPECT_EQ (b.live.status.text, "Measured 7 bytes");
+    file.deleteFile();
+}
+
+TEST (WorkflowJobs, ARestoreEndsThePartsJobsWithoutACallback)
 {
     Bench b;
     b.flow.measure (juce::File::createTempFile (".bin"));
     ASSERT_EQ (b.bench.processor.jobRunner.runningJobs(), 1);
 
-    b.bench.jobs.reset(); // the window closes; the job never gets its go
+    // The job never gets its go: the restore's new part work takes over.
+    OndalureAudioProcessor source { ondtest::offlineAddresses() };
+    juce::MemoryBlock state;
+    source.getStateInformation (state);
+    b.bench.processor.setStateInformation (state.getData(), (int) state.getSize());
 
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return b.bench.processor.jobRunner.runningJobs() == 0; }));
     pump();
     EXPECT_EQ (b.flow.completions, 0);
-    EXPECT_TRUE (b.live.busy.stemBusy) << "nothing of the closed window is touched";
     EXPECT_TRUE (b.window.statuses.isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "HostileAudio.h"
 #include "StateBlob.h"
 #include "TestEnvironment.h"
+#include "editor/FakeWorkflowView.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +26,14 @@ TEST (HostileAudioRestore, AProjectWithA1500ChannelWavRestoresAgainAndClosesProm
 {
     const auto project = projectWith (ondtest::wavOf1500Channels());
     const auto start = juce::Time::getMillisecondCounterHiRes();
-    juce::StringArray failures;
+    juce::String failed;
     juce::File folder;
 
     {
         OndalureAudioProcessor p { ondtest::offlineAddresses() };
-        p.onFailure = [&failures] (const juce::String& text) { failures.add (text); };
+        ondtest::FakeWorkflowView window;
+        p.engine->attach (window);
+        const auto& failures = window.errors;
         p.setStateInformation (project.getData(), (int) project.getSize());
         folder = p.instanceDir();
 
@@ -40,9 +43,11 @@ TEST (HostileAudioRestore, AProjectWithA1500ChannelWavRestoresAgainAndClosesProm
         // A second restore clears the take's waveform: it must not wait for a reader stuck on the file.
         p.setStateInformation (project.getData(), (int) project.getSize());
         ondtest::runMessageLoopUntil ([] { return false; }, 300);
+        failed = failures.joinIntoString ("\n");
+        p.engine->detach (window);
     } // closing the plug-in waits for the pool
 
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0);
-    EXPECT_TRUE (failures.joinIntoString ("\n").contains ("1500 channels")) << failures.joinIntoString ("\n");
+    EXPECT_TRUE (failed.contains ("1500 channels")) << failed;
     folder.deleteRecursively();
 }

@@ -3,6 +3,7 @@
 
 #include "StateBlob.h"
 #include "TestEnvironment.h"
+#include "editor/FakeWorkflowView.h"
 
 #include <gtest/gtest.h>
 
@@ -303,14 +304,18 @@ TEST (ProjectStateSave, TheWindowIsToldOnceHowManyFilesAMovedProjectWouldLack)
     p.parts[0].recordingFile = writeBytes (dir.getChildFile ("recording_p0.ogg"), "take");
     p.parts[0].stemCacheVals = { writeBytes (dir.getChildFile ("p0/stems/a.flac"), juce::String::repeatedString ("a", 4096)).getFullPathName(),
                                  writeBytes (dir.getChildFile ("p0/stems/b.flac"), juce::String::repeatedString ("b", 4096)).getFullPathName() };
+    p.parts[0].stemCacheKeys = { "0|L|A", "0|L|B" };
+    p.parts[0].valid = true;
     p.stateBudgetBytes = 2048;
 
-    juce::StringArray told;
-    p.onFailure = [&told] (const juce::String& text) { told.add (text); };
+    ondtest::FakeWorkflowView window;
+    p.engine->attach (window);
+    const auto& told = window.errors;
 
     save (p);
     save (p); // an autosave leaving out the same files says nothing new
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    p.engine->detach (window);
 
     ASSERT_EQ (told.size(), 1);
     EXPECT_TRUE (told[0].contains ("leaves out 2 stem files")) << told[0];
@@ -442,14 +447,23 @@ TEST (ProjectStateRestore, NotAStateLeavesEverythingAsItWas)
     }
 }
 
-TEST (ProjectStateRestore, TellsTheEditorOnTheMessageThread)
+TEST (ProjectStateRestore, APartsWorkStartsAgainFromTheRestoredRecords)
 {
     OndalureAudioProcessor p { ondtest::offlineAddresses() };
-    int calls = 0;
-    p.onStateRestored = [&] { ++calls; };
+    ondtest::FakeWorkflowView window;
+    p.engine->attach (window);
+    p.engine->shown().live.generatedVersions = { "old project's version" };
 
     OndalureAudioProcessor source { ondtest::offlineAddresses() };
+    source.parts.resize (3);
+    source.parts[2].valid = true;
+    source.parts[2].prompt = "restored";
+    source.currentPartIdx = 2;
     restore (p, save (source));
-    EXPECT_EQ (calls, 0) << "posted, not called inside the host call";
-    EXPECT_TRUE (ondtest::runMessageLoopUntil ([&] { return calls == 1; }));
+
+    EXPECT_EQ (p.engine->partCount(), 3);
+    EXPECT_EQ (p.engine->shown().live.prompt, "restored");
+    EXPECT_TRUE (p.engine->part (0).live.generatedVersions.isEmpty());
+    EXPECT_GT (window.partShows, 0) << "the open window shows the restored part";
+    p.engine->detach (window);
 }

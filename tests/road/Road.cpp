@@ -111,7 +111,7 @@ void Road::openProcessor()
 void Road::openWindow()
 {
     editor.reset (dynamic_cast<OndalureAudioProcessorEditor*> (plugin->createEditorIfNeeded()));
-    editor->exportFlow.reveal = [] (const juce::File&) {}; // no file manager in a test
+    editor->exportFlow().reveal = [] (const juce::File&) {}; // no file manager in a test
     editor->setTopLeftPosition (40, 40);
     editor->addToDesktop (0);
     editor->setVisible (true);
@@ -287,7 +287,7 @@ bool Road::recordTake (const juce::AudioBuffer<float>& song, double startSec, do
     stopHost();
 
     return waitFor ([this] { return ! plugin->recorder.recording.load() && ! plugin->armed.load(); }, 5000, "the host's stop ends the take")
-        && waitFor ([this, seconds] { return std::abs (editor->takeSeconds() - seconds) < 0.05; }, 5000,
+        && waitFor ([this, seconds] { return std::abs (processor().takeSeconds() - seconds) < 0.05; }, 5000,
                     "the window shows the " + juce::String (seconds, 0) + " s take")
         && check (std::abs (plugin->recStartSec - startSec) < 0.001, "the take starts where the transport started")
         && check (plugin->recordingFile.existsAsFile(), "the take is on disk");
@@ -309,7 +309,7 @@ bool Road::playForMe()
     Step step (*this, "Play for Me to a stem in sync");
     const auto instrument = editor->selectedInstrument();
     const auto part = plugin->currentPartIdx;
-    auto& live = editor->live;
+    auto& live = editor->live();
 
     if (! check (hand::press (editor->generateButton), "Play for Me can be pressed"))
         return false;
@@ -347,7 +347,7 @@ bool Road::playForMe()
 bool Road::adjust (int shiftPixels, int stretchPixels)
 {
     Step step (*this, "Shift and Stretch");
-    auto& live = editor->live;
+    auto& live = editor->live();
     const auto settled = [&] { return ! live.busy.renderInFlight && ! live.renderPending && ! live.busy.blocksInstanceCleanUp(); };
 
     hand::drag (editor->shiftBox, 0, -shiftPixels);
@@ -385,7 +385,7 @@ bool Road::hostPlaysAdjustedStem()
     Step step (*this, "host playback of the adjusted stem");
     double rate = 0.0;
     juce::AudioBuffer<float> stem;
-    const juce::File adjusted (editor->live.alignAdjustedFile);
+    const juce::File adjusted (editor->live().alignAdjustedFile);
 
     {
         const auto quiet = notCounted();
@@ -426,15 +426,15 @@ bool Road::exportTo (const juce::File& file)
         return false;
 
     if (! check (hand::saveAs (file), "the save dialog takes the name")
-        || ! waitFor ([this, file] { return file.existsAsFile() && ! editor->live.busy.exportInFlight; }, 60000, "the export is written"))
+        || ! waitFor ([this, file] { return file.existsAsFile() && ! editor->live().busy.exportInFlight; }, 60000, "the export is written"))
         return false;
 
     const auto quiet = notCounted();
 
     double rate = 0.0, stemRate = 0.0;
     const auto exported = readAudio (file, rate);
-    const auto stem = readAudio (juce::File (editor->live.alignAdjustedFile), stemRate);
-    const auto lead = (int) std::llround ((plugin->recStartSec + editor->live.alignLeadSilence) * rate);
+    const auto stem = readAudio (juce::File (editor->live().alignAdjustedFile), stemRate);
+    const auto lead = (int) std::llround ((plugin->recStartSec + editor->live().alignLeadSilence) * rate);
     return check (exported.getNumSamples() == lead + stem.getNumSamples(),
                   "the export is the take's start in silence and the stem: " + juce::String (exported.getNumSamples()) + " samples")
         && check (firstDifference (exported, stem, lead).isEmpty(), "the export holds the adjusted stem: " + firstDifference (exported, stem, lead));
@@ -466,7 +466,7 @@ bool Road::newPart()
     const auto ok = check (hand::press (editor->nextPartButton), "the next/new part button can be pressed")
         && waitFor ([this] { return plugin->currentPartIdx == 1 && editor->partLabel.getText() == "Part 2"; }, 5000, "Part 2 is shown")
         && waitFor ([this] { return editor->recInfoLabel.getText().isEmpty(); }, 2000, "the new part shows no take")
-        && check (! plugin->recordingFile.existsAsFile() && editor->live.generatedVersions.isEmpty(), "the new part is empty");
+        && check (! plugin->recordingFile.existsAsFile() && editor->live().generatedVersions.isEmpty(), "the new part is empty");
     snapshot ("new_part");
     return ok;
 }
@@ -527,14 +527,14 @@ bool Road::restore()
     return waitFor ([this] { return editor->signedIn; }, 20000, "the restored window is signed in")
         && check (plugin->parts.size() >= 2 && plugin->currentPartIdx == 1, "both parts are back, Part 2 shown")
         && check (editor->partLabel.getText() == "Part 2", "the window shows Part 2")
-        && waitFor ([this] { return juce::File (editor->live.alignedStemFile).existsAsFile() && ! editor->live.busy.blocksInstanceCleanUp(); }, 30000,
+        && waitFor ([this] { return juce::File (editor->live().alignedStemFile).existsAsFile() && ! editor->live().busy.blocksInstanceCleanUp(); }, 30000,
                     "Part 2's aligned stem is back");
 }
 
 bool Road::showPreviousPart (int expectedIndex)
 {
     Step step (*this, "previous part");
-    auto& live = editor->live;
+    auto& live = editor->live();
 
     const auto ok = check (hand::press (editor->prevPartButton), "the previous part button can be pressed")
         && waitFor ([&] { return plugin->currentPartIdx == expectedIndex && ! live.busy.blocksInstanceCleanUp() && ! live.busy.renderInFlight
@@ -542,7 +542,7 @@ bool Road::showPreviousPart (int expectedIndex)
                     "Part " + juce::String (expectedIndex + 1) + " is shown with its adjusted stem")
         && check (live.generatedVersions.size() == 2, "its two versions are back")
         && check (juce::File (live.loadedStemFile).existsAsFile(), "its stem is back")
-        && check (editor->takeSeconds() > 20.0, "its take is back");
+        && check (processor().takeSeconds() > 20.0, "its take is back");
     snapshot ("restored");
     return ok;
 }

@@ -1,5 +1,6 @@
-#include "editor/workflows/PartsFlow.h"
+#include "engine/workflows/PartsFlow.h"
 
+#include "engine/PartSwitch.h"
 #include "plugin/PluginProcessor.h"
 
 namespace ond
@@ -19,9 +20,7 @@ juce::String PartsFlow::switchRefusal() const
 
 void PartsFlow::switchToPart (int index)
 {
-    auto& parts = processor.parts;
-
-    if (index == processor.currentPartIdx || index < 0 || index >= (int) parts.size())
+    if (index == processor.currentPartIdx || index < 0 || index >= (int) processor.parts.size())
         return;
 
     if (const auto refusal = switchRefusal(); refusal.isNotEmpty())
@@ -30,16 +29,12 @@ void PartsFlow::switchToPart (int index)
         return;
     }
 
-    window.saveLiveStateInto (parts[(size_t) processor.currentPartIdx]);
-    processor.currentPartIdx = index;
+    parts.showPart (index);
 
-    if (parts[(size_t) index].valid)
-        window.loadLiveStateFrom (parts[(size_t) index]);
-    else
-        window.clearLiveState();
-
-    window.updatePartLabel();
-    window.setStatus ("Part " + juce::String (index + 1), true);
+    // From here on the new part is the shown one: the status line is its own.
+    auto& shown = processor.engine->shown().view;
+    shown.setStatus ("Part " + juce::String (index + 1), true);
+    shown.updatePartLabel();
     processor.markProjectDirty();
 }
 
@@ -66,24 +61,24 @@ void PartsFlow::nextOrNewPart()
         return;
     }
 
-    processor.parts.emplace_back();
+    parts.addPart();
     switchToPart (count);
-    window.setStatus ("Part " + juce::String (count + 1) + " (new) - record this part", true);
+    processor.engine->shown().view.setStatus ("Part " + juce::String (count + 1) + " (new) - record this part", true);
 }
 
 void PartsFlow::showPartList()
 {
-    juce::PopupMenu menu;
+    std::vector<WorkflowView::MenuItem> items;
 
     for (int i = 0; i < (int) processor.parts.size(); ++i)
     {
         const auto current = i == processor.currentPartIdx;
 
         if (processor.parts[(size_t) i].hasRec || current)
-            menu.addItem (i + 1, "Part " + juce::String (i + 1), true, current);
+            items.push_back ({ i + 1, "Part " + juce::String (i + 1), current });
     }
 
-    window.showMenu (std::move (menu), WorkflowWindow::MenuAnchor::partLabel,
+    window.showMenu (std::move (items), WorkflowView::MenuAnchor::partLabel,
                      [this] (int id)
                      {
                          if (id > 0)
@@ -109,8 +104,8 @@ void PartsFlow::confirmClearPart()
                             return;
                         }
 
-                        window.clearLiveState();
                         processor.markProjectDirty();
+                        parts.clearShownPart();
                     },
                     "Continue");
 }

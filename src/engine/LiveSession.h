@@ -1,7 +1,7 @@
 #pragma once
 
 #include "align/AlignCache.h"
-#include "editor/BusyFlags.h"
+#include "engine/BusyFlags.h"
 #include "plugin/UiSession.h"
 
 #include <juce_core/juce_core.h>
@@ -24,10 +24,31 @@ struct RingTargets
     Target stem = std::make_shared<std::atomic<float>> (-1.0f);
 };
 
-/** The live state of the part the window shows: everything its workflows produce and the
-    flags that say what they are doing. A plain model with no components; the window owns
-    it, so it lives as long as the window. Copied into and out of the part's record with
-    saveLiveStateInto / loadLiveStateFrom. Message thread only, except the ring targets.
+/** What the header's status line of a part says. */
+struct StatusLine
+{
+    juce::String text;
+    bool busy = false;
+    bool error = false;  ///< shown as "ERROR" with `text` as its tooltip
+    juce::String stage;  ///< the running generation's or upgrade's step, empty until one is named
+};
+
+/** What the lower waveform view of a part shows: a file, and while in sync the live preview
+    of the Shift and Stretch correction against the recording's length.
+*/
+struct GeneratedViewState
+{
+    juce::File file;       ///< drawn when it is a usable audio file
+    int revision = 0;      ///< moves when the same path must be read again
+    bool previewActive = false;
+    double previewTotalSec = 0.001, previewShiftSec = 0.0, previewStretch = 1.0;
+};
+
+/** The live state of one part: everything its workflows produce, the flags that say what
+    they are doing, the user's choices and what its window shows. A plain model with no
+    components; the engine holds one per part, so it lives whether a window is open or not.
+    Copied into and out of the part's record with saveLiveStateInto / loadLiveStateFrom.
+    Message thread only, except the ring targets.
 */
 class LiveSession
 {
@@ -70,26 +91,46 @@ public:
     AlignCache alignCache;
 
     //==============================================================================
+    // The user's choices for the part
+    int instrumentIdx = -1;          ///< index into kInstruments, -1 none
+    juce::String style { "Pop" }, prompt;
+    double offsetMs = 0.0, stretch = 1.0; ///< the Shift and Stretch correction
+    bool recMuted = false, genMuted = false, recAttenuated = false, genAttenuated = false;
+
+    /** The part's preview: in sync, or the generated side chosen. The processor's own while
+        the part is shown (copied here when it is left); set by the workflows otherwise.
+    */
+    bool inSync = false, genSelected = false;
+
+    //==============================================================================
+    // What the part's window shows
+    StatusLine status;
+    GeneratedViewState generatedView;
+    juce::String captchaPage; ///< the check page shown over the window, empty none
+
+    //==============================================================================
     // What the workflows are doing
     BusyFlags busy;
     juce::int64 generateStartMs = 0, upgradeStartMs = 0; ///< millisecond counter at the start
     RingTargets rings;
 
     //==============================================================================
-    /** Copies the live fields into `s` (the fields of the part's record this model holds;
-        the window adds its controls and the processor's recording side). Sets
-        loadedFromSunoKnown.
+    /** The chosen instrument's name, empty when none is chosen. */
+    juce::String instrument() const;
+
+    /** Copies the live fields and the choices into `s` (the fields of the part's record
+        this model holds; the processor adds its recording side). Sets loadedFromSunoKnown.
     */
     void saveLiveStateInto (UiSession& s) const;
 
-    /** Makes the live fields of `s` the live state; infers loadedFromSuno from the aligned
-        file names ("_S") when a restored record does not know it. Flags and ring targets
-        are left as they are.
+    /** Makes the live fields and choices of `s` the live state; infers loadedFromSuno from
+        the aligned file names ("_S") when a restored record does not know it. Flags, ring
+        targets and what the window shows are left as they are.
     */
     void loadLiveStateFrom (const UiSession& s);
 
-    /** Back to the values of an empty part (clearLiveState), including the per-version flags;
-        the busy flags and rings are left as they are.
+    /** Back to the values of an empty part (Clear), including the per-version flags and the
+        choices; the busy flags, rings and status line are left as they are.
     */
     void clearPartFields();
 };

@@ -1,10 +1,9 @@
 // The Shift / Stretch corrections of the aligned stem: live preview, the coalesced re-render and
 // the render staged for a drag; the align cache and the clean-up of leftover renders.
 
-#include "editor/workflows/AlignmentFlow.h"
+#include "engine/workflows/AlignmentFlow.h"
 
 #include "align/TransientCleanup.h"
-#include "playback/WaveformDisplay.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
 
@@ -26,30 +25,50 @@ double readPosition (const StemPlayer& player)
 //==============================================================================
 void AlignmentFlow::refreshLivePreview()
 {
-    auto& view = window.generatedView();
-    auto total = processor.recPlayer.lengthSeconds();
-    if (total <= 0.0)
-        total = processor.genPlayer.lengthSeconds();
+    auto& view = live.generatedView;
+
+    // The players hold the shown part only; another part's length is measured when it is shown.
+    if (shown())
+    {
+        auto total = processor.recPlayer.lengthSeconds();
+        if (total <= 0.0)
+            total = processor.genPlayer.lengthSeconds();
+
+        view.previewTotalSec = juce::jmax (total, 0.001);
+    }
 
     view.previewActive = true;
-    view.previewTotalSec = juce::jmax (total, 0.001);
-    view.previewShiftSec = window.shiftMs() / 1000.0;
-    view.previewStretch = window.stretch();
-    view.repaint();
+    view.previewShiftSec = live.offsetMs / 1000.0;
+    view.previewStretch = live.stretch;
+    window.showGeneratedView();
+}
+
+void AlignmentFlow::setShiftAndStretch (double shiftMs, double stretch)
+{
+    const auto ms = juce::jlimit (-9999.0, 9999.0, std::round (shiftMs));
+    const auto factor = juce::jlimit (0.5, 2.0, std::round (stretch / 0.001) * 0.001);
+    const auto changed = ms != live.offsetMs || factor != live.stretch;
+
+    live.offsetMs = ms;
+    live.stretch = factor;
+    window.showSyncControls();
+
+    if (changed)
+        previewAdjustment();
 }
 
 void AlignmentFlow::previewAdjustment()
 {
     dragOffer.invalidate();
 
-    if (processor.inSync)
+    if (inSync())
         refreshLivePreview();
 }
 
 //==============================================================================
 void AlignmentFlow::reRenderAligned()
 {
-    if (! processor.inSync || ! usable (live.alignSource))
+    if (! inSync() || ! usable (live.alignSource))
         return;
 
     if (live.busy.renderInFlight)
@@ -76,24 +95,11 @@ void AlignmentFlow::reRenderAligned()
             if (ok && isUsableFile (out))
             {
                 live.bottomFile = live.alignAdjustedFile = out.getFullPathName();
-                processor.genPlayer.clearStems();
-                processor.genPlayer.loadStem ("clip", out);
 
-                if (isUsableRecording (processor.recordingFile))
-                    processor.prepareRecordingPlayback();
+                if (shown())
+                    playAdjusted (out, position);
 
-                processor.recPlayer.setPositionAll (juce::jmax (position, 0.0));
-                processor.genPlayer.setPositionAll (juce::jmax (position, 0.0));
-
-                if (processor.inSync)
-                {
-                    processor.previewPlaying = true;
-                    processor.recPlayer.play();
-                    processor.genPlayer.play();
-                }
-
-                processor.notifyStateChanged();
-                processor.setDawStem (processor.currentPartIdx, out, processor.recStartSec);
+                processor.setDawStem (part(), out, takeStartSec());
                 refreshLivePreview();
                 saveAlignToCache();
                 window.setStatus ("Adjust: " + values, true);
@@ -111,13 +117,34 @@ void AlignmentFlow::reRenderAligned()
     });
 }
 
+void AlignmentFlow::playAdjusted (const juce::File& out, double position)
+{
+    processor.genPlayer.clearStems();
+    processor.genPlayer.loadStem ("clip", out);
+
+    if (isUsableRecording (processor.recordingFile))
+        processor.prepareRecordingPlayback();
+
+    processor.recPlayer.setPositionAll (juce::jmax (position, 0.0));
+    processor.genPlayer.setPositionAll (juce::jmax (position, 0.0));
+
+    if (processor.inSync)
+    {
+        processor.previewPlaying = true;
+        processor.recPlayer.play();
+        processor.genPlayer.play();
+    }
+
+    processor.notifyStateChanged();
+}
+
 void AlignmentFlow::stageDragRender()
 {
     if (! alignmentExists())
         return;
 
     const auto staging = dragOffer.stage (currentStem(), partAlignedDir());
-    const auto render = currentRender (StemRender::projectLead (processor.recStartSec, live.alignLeadSilence));
+    const auto render = currentRender (StemRender::projectLead (takeStartSec(), live.alignLeadSilence));
     auto claim = renders.claim (staging.file);
 
     jobs.start (currentTag(),
@@ -137,7 +164,7 @@ void AlignmentFlow::saveAlignToCache()
 
     live.alignCache[currentKey()] = { live.alignedStemFile, live.alignAdjustedFile, live.alignSource,
                                       live.alignStartSec, live.alignLenSec, live.alignLeadSilence,
-                                      window.shiftMs(), window.stretch() };
+                                      live.offsetMs, live.stretch };
 }
 
 void AlignmentFlow::loadAlignFromCache()
@@ -154,13 +181,13 @@ void AlignmentFlow::loadAlignFromCache()
         live.alignStartSec = s.startSec;
         live.alignLenSec = s.lenSec;
         live.alignLeadSilence = s.leadSec;
-        window.setShiftAndStretch (s.shiftMs, s.stretch);
+        setShiftAndStretch (s.shiftMs, s.stretch);
         return;
     }
 
     live.alignedStemFile = live.alignAdjustedFile = live.alignSource = {};
     live.alignStartSec = live.alignLenSec = live.alignLeadSilence = 0.0;
-    window.setShiftAndStretch (0.0, 1.0);
+    setShiftAndStretch (0.0, 1.0);
 }
 
 juce::Array<juce::File> AlignmentFlow::filesInUse() const

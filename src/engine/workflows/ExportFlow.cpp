@@ -1,4 +1,4 @@
-#include "editor/workflows/ExportFlow.h"
+#include "engine/workflows/ExportFlow.h"
 
 #include "align/AlignNames.h"
 #include "plugin/PluginProcessor.h"
@@ -11,7 +11,7 @@ juce::File ExportFlow::dragOutFile()
 {
     const auto version = live.loadedStemVersion >= 0 ? live.loadedStemVersion : live.activeVersion;
     const auto offered = alignment.dragOffer.offer (alignment.currentStem(),
-                                                    alignnames::dragDir (processor.instanceDir(), processor.currentPartIdx),
+                                                    alignnames::dragDir (processor.instanceDir(), part()),
                                                     alignnames::dragFileName (live.loadedStemInstrument, version, live.loadedFromSuno));
     if (offered == juce::File() && alignment.alignmentExists() && ! alignment.dragOffer.isStaging())
     {
@@ -30,7 +30,7 @@ void ExportFlow::exportStem()
     if (live.busy.exportInFlight)
         return;
 
-    const auto instrument = live.loadedStemInstrument.isNotEmpty() ? live.loadedStemInstrument : window.selectedInstrument();
+    const auto instrument = live.loadedStemInstrument.isNotEmpty() ? live.loadedStemInstrument : live.instrument();
     const auto base = alignnames::exportBaseName (processor.getTrackName(), instrument);
 
     auto folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
@@ -39,11 +39,8 @@ void ExportFlow::exportStem()
         folder = juce::File (stored);
     folder.createDirectory();
 
-    fileChooser = std::make_unique<juce::FileChooser> ("Export aligned stem  (drop at the project start to align)",
-                                                       folder.getChildFile (base + ".wav"), "*.wav");
-    fileChooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
-                                  | juce::FileBrowserComponent::warnAboutOverwriting,
-                              [this] (const juce::FileChooser& chooser) { exportChosenFile (chooser.getResult()); });
+    window.chooseExportFile ("Export aligned stem  (drop at the project start to align)", folder.getChildFile (base + ".wav"),
+                             [this] (const juce::File& file) { exportChosenFile (file); });
 }
 
 void ExportFlow::exportChosenFile (const juce::File& file)
@@ -73,7 +70,7 @@ void ExportFlow::exportTo (const juce::File& target)
     }
 
     window.setStatus ("Exporting stem...", processor.loggedIn);
-    const auto render = alignment.currentRender (StemRender::projectLead (processor.recStartSec, live.alignLeadSilence));
+    const auto render = alignment.currentRender (StemRender::projectLead (takeStartSec(), live.alignLeadSilence));
     const auto stem = alignment.currentStem();
 
     startJob (live.busy.exportInFlight, [this, render, target, stem] (JobRunner::Context&) -> JobRunner::Completion

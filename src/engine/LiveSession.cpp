@@ -1,4 +1,6 @@
-#include "editor/LiveSession.h"
+#include "engine/LiveSession.h"
+
+#include "engine/Instruments.h"
 
 #include <algorithm>
 
@@ -41,6 +43,11 @@ void copyPair (const T (&from)[N], T (&to)[N])
 }
 } // namespace
 
+juce::String LiveSession::instrument() const
+{
+    return instrumentName (instrumentIdx);
+}
+
 void LiveSession::saveLiveStateInto (UiSession& s) const
 {
     s.generatedVersions = generatedVersions;
@@ -64,6 +71,18 @@ void LiveSession::saveLiveStateInto (UiSession& s) const
         s.stemCacheKeys.add (key);
         s.stemCacheVals.add (file);
     }
+
+    s.instrumentIdx = instrumentIdx;
+    s.style = style;
+    s.prompt = prompt;
+    s.offsetMs = offsetMs;
+    s.stretch = stretch;
+    s.inSync = inSync;
+    s.genSelected = genSelected;
+    s.recMuted = recMuted;
+    s.genMuted = genMuted;
+    s.recAttenuated = recAttenuated;
+    s.genAttenuated = genAttenuated;
 
     s.alignedStemFile = juce::File (alignedStemFile);
     s.alignAdjustedFile = juce::File (alignAdjustedFile);
@@ -125,6 +144,18 @@ void LiveSession::loadLiveStateFrom (const UiSession& s)
         alignCache[s.alignCacheKeys[i]] = a;
     }
 
+    instrumentIdx = s.instrumentIdx;
+    style = s.style;
+    prompt = s.prompt;
+    offsetMs = s.offsetMs;
+    stretch = s.stretch;
+    inSync = s.inSync;
+    genSelected = s.genSelected;
+    recMuted = s.recMuted;
+    genMuted = s.genMuted;
+    recAttenuated = s.recAttenuated;
+    genAttenuated = s.genAttenuated;
+
     alignedStemFile = s.alignedStemFile.getFullPathName();
     alignAdjustedFile = s.alignAdjustedFile.getFullPathName();
     alignSource = s.alignSource.getFullPathName();
@@ -140,7 +171,11 @@ void LiveSession::loadLiveStateFrom (const UiSession& s)
 
 void LiveSession::clearPartFields()
 {
-    loadLiveStateFrom (UiSession());
+    UiSession empty;
+    empty.style = "Pop";
+    loadLiveStateFrom (empty);
+    generatedView = {};
+    captchaPage = {};
 
     for (int slot : { 0, 1 })
     {

@@ -1,7 +1,5 @@
-#include "editor/workflows/GenerationFlow.h"
+#include "engine/workflows/GenerationFlow.h"
 
-#include "editor/CaptchaOverlay.h"
-#include "playback/WaveformDisplay.h"
 #include "plugin/PaidJobHold.h"
 #include "plugin/PluginProcessor.h"
 #include "stems/GenerationFiles.h"
@@ -52,7 +50,7 @@ public:
     void browserFallback() override
     {
         // The overlay reports a browser that opened the page (captchaOpenedInBrowser).
-        post ([] (GenerationFlow& f) { f.window.captcha().fallbackToBrowser(); });
+        post ([] (GenerationFlow& f) { f.window.captchaFallbackToBrowser(); });
     }
 
     void captchaSolved() override
@@ -90,7 +88,7 @@ GenerationFlow::GenerationFlow (const WorkflowContext& c, VersionStems& s) : Wor
 //==============================================================================
 void GenerationFlow::generateClicked()
 {
-    window.stopTake();
+    processor.stopTake();
 
     if (live.busy.generateInFlight)
         return;
@@ -107,13 +105,13 @@ void GenerationFlow::generateClicked()
         return window.flashRecordButton();
     }
 
-    if (window.takeSeconds() < kShortestTakeSeconds)
+    if (processor.takeSeconds() < kShortestTakeSeconds)
     {
         window.setStatus ("Recording must be at least 20 seconds", false);
         return window.flashRecordButton();
     }
 
-    if (window.selectedInstrument().isEmpty())
+    if (live.instrument().isEmpty())
     {
         window.setStatus ("Pick an instrument first", false);
         return window.pulseInstruments();
@@ -127,16 +125,15 @@ void GenerationFlow::generateClicked()
 
 GenerationFlow::Inputs GenerationFlow::currentInputs() const
 {
-    const auto part = processor.currentPartIdx;
-    const auto folder = processor.instanceDir().getChildFile ("p" + juce::String (part));
-    return { window.style(), window.selectedInstrument(), window.prompt(), processor.recordingFile,
-             folder.getChildFile ("out"), folder.getChildFile ("aligned").getChildFile ("probe_p" + juce::String (part) + ".wav") };
+    const auto folder = processor.instanceDir().getChildFile ("p" + juce::String (part()));
+    return { live.style, live.instrument(), live.prompt, takeFile(),
+             folder.getChildFile ("out"), folder.getChildFile ("aligned").getChildFile ("probe_p" + juce::String (part()) + ".wav") };
 }
 
 void GenerationFlow::startGenerate()
 {
     // The result about to be replaced: jobs still working for it no longer land.
-    jobs.runner.resultReplaced (processor.currentPartIdx);
+    jobs.runner.resultReplaced (part());
 
     const auto inputs = currentInputs();
     live.busy.generating = true;
@@ -296,14 +293,14 @@ void GenerationFlow::generationFailed (int httpStatus, const juce::String& messa
 void GenerationFlow::showCaptcha (const juce::String& pageUrl)
 {
     window.setStatus ("Verify to continue", true);
-    window.captcha().showPage (pageUrl);
+    live.captchaPage = pageUrl;
+    window.showCaptcha();
 }
 
 void GenerationFlow::hideCaptcha()
 {
-    auto& overlay = window.captcha();
-    overlay.clearPage();
-    overlay.setVisible (false);
+    live.captchaPage = {};
+    window.showCaptcha();
 }
 
 void GenerationFlow::cancelCaptcha()
@@ -380,7 +377,7 @@ void GenerationFlow::toggleGen (int slot)
     if (processor.inSync && slot == live.loadedStemVersion && ! live.loadedFromSuno)
         return leaveVersionSync();
 
-    stems.loadVersionInstrument (slot, instrumentToStem (window.selectedInstrument()));
+    stems.loadVersionInstrument (slot, instrumentToStem (live.instrument()));
     window.updateFlowGating();
     processor.markProjectDirty();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "editor/workflows/Workflow.h"
-#include "editor/workflows/WorkflowLinks.h"
+#include "engine/workflows/Workflow.h"
+#include "engine/workflows/WorkflowLinks.h"
 #include "stems/GenerationJob.h"
 
 namespace ond

@@ -1,7 +1,6 @@
-#include "editor/workflows/StemsFlow.h"
+#include "engine/workflows/StemsFlow.h"
 
-#include "core/CheckedAudioSource.h"
-#include "editor/PluginEditor.h"
+#include "engine/Instruments.h"
 #include "plugin/PaidJobHold.h"
 #include "plugin/PluginProcessor.h"
 #include "stems/StemNames.h"
@@ -35,12 +34,12 @@ int StemsFlow::slotCount() const
 
 juce::File StemsFlow::stemsFolder() const
 {
-    return processor.instanceDir().getChildFile ("p" + juce::String (processor.currentPartIdx)).getChildFile ("stems");
+    return processor.instanceDir().getChildFile ("p" + juce::String (part())).getChildFile ("stems");
 }
 
 bool StemsFlow::stemShown() const
 {
-    return processor.inSync.load() || (live.genSource == 3 && live.loadedStemFile.existsAsFile());
+    return (shown() ? processor.inSync.load() : live.inSync) || (live.genSource == 3 && live.loadedStemFile.existsAsFile());
 }
 
 std::vector<SeparationJob::InstrPlan> StemsFlow::allowedPlans() const
@@ -48,9 +47,9 @@ std::vector<SeparationJob::InstrPlan> StemsFlow::allowedPlans() const
     const auto allowed = processor.getAuthInfo().instruments;
     std::vector<SeparationJob::InstrPlan> plans;
 
-    for (int i = 0; i < (int) OndalureAudioProcessorEditor::kInstruments.size(); ++i)
-        if (allowed.contains (OndalureAudioProcessorEditor::instrumentFamily (i)))
-            plans.push_back (SeparationJob::InstrPlan::forInstrument (OndalureAudioProcessorEditor::kInstruments[(size_t) i]));
+    for (int i = 0; i < (int) kInstruments.size(); ++i)
+        if (allowed.contains (instrumentFamily (i)))
+            plans.push_back (SeparationJob::InstrPlan::forInstrument (kInstruments[(size_t) i]));
 
     return plans;
 }
@@ -77,7 +76,7 @@ void StemsFlow::playProcessVersion (int slot, bool autoPlay)
     if (slot < 0 || slot >= slotCount() || live.busy.versionPreparing[slot])
         return;
 
-    const auto target = instrumentToStem (window.selectedInstrument());
+    const auto target = instrumentToStem (live.instrument());
     const auto server = live.serverVersionIndex[slot] >= 0 ? live.serverVersionIndex[slot] : slot;
     const auto region = VersionRegion::fromClips (live.generationClips, server);
 
@@ -265,7 +264,7 @@ void StemsFlow::onUpgradeQuality()
     }
 
     const auto slot = live.loadedStemVersion >= 0 ? live.loadedStemVersion : live.activeVersion;
-    requestSunoInstrument (slot, instrumentToStem (window.selectedInstrument()));
+    requestSunoInstrument (slot, instrumentToStem (live.instrument()));
 }
 
 void StemsFlow::requestSunoInstrument (int slot, const juce::String& stem)
@@ -455,13 +454,15 @@ void StemsFlow::showSunoStem (int slot, const juce::String& stem, const juce::Fi
 
     if (file.existsAsFile())
     {
-        auto& view = window.generatedView();
-        view.thumbCache.clear();
-        view.ownThumb->setSource (new CheckedAudioSource (file));
-        view.position = 0.0;
+        live.generatedView.file = file;
+        ++live.generatedView.revision;
+        window.showGeneratedView();
         live.bottomFile = file.getFullPathName();
         live.genSource = 3;
-        processor.selectGenerated (file, false);
+        live.genSelected = true;
+
+        if (shown())
+            processor.selectGenerated (file, false);
         window.updateGenerateLabel();
         window.refreshSelectionVisuals();
     }
@@ -494,12 +495,12 @@ void StemsFlow::onTranspose()
         return;
     }
 
-    juce::PopupMenu menu;
+    std::vector<WorkflowView::MenuItem> items;
 
     for (int i = 0; i < names.size(); ++i)
-        menu.addItem (i + 1, names[i], true, names[i] == live.loadedStemInstrument);
+        items.push_back ({ i + 1, names[i], names[i] == live.loadedStemInstrument });
 
-    window.showMenu (std::move (menu), WorkflowWindow::MenuAnchor::transposeButton, [this, names] (int chosen)
+    window.showMenu (std::move (items), WorkflowView::MenuAnchor::transposeButton, [this, names] (int chosen)
     {
         if (chosen < 1 || chosen > names.size())
             return;

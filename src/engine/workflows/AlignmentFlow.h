@@ -6,8 +6,8 @@
 #include "align/RendersInFlight.h"
 #include "align/StemAlignJob.h"
 #include "align/StemRender.h"
-#include "editor/workflows/Workflow.h"
-#include "editor/workflows/WorkflowLinks.h"
+#include "engine/workflows/Workflow.h"
+#include "engine/workflows/WorkflowLinks.h"
 
 namespace ond
 {
@@ -30,6 +30,10 @@ public:
     /** The Shift / Stretch boxes while dragging: live preview on the generated view; the file
         staged for a drag no longer matches. */
     void previewAdjustment();
+
+    /** Sets the part's correction, snapped to the boxes' steps and ranges (1 ms within
+        +-9999 ms; 0.001 within 0.5 ... 2), and previews it. */
+    void setShiftAndStretch (double shiftMs, double stretch);
 
     /** A part shown whose aligned stem or Shift / Stretch render is missing (a moved project
         brings only their source): makes them again on a job, then runs `shown`; with nothing
@@ -91,6 +95,9 @@ private:
 
     juce::String currentKey() const;
     void refreshLivePreview();
+
+    /** Plays the re-rendered `out` from `position` in the preview (the part is shown). */
+    void playAdjusted (const juce::File& out, double position);
     void startAlignment (StemAlignJob job, bool carryLocalCorrection);
     void alignFailed (const juce::String& status);
 };

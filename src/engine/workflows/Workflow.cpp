@@ -1,32 +1,51 @@
-#include "editor/workflows/Workflow.h"
+#include "engine/workflows/Workflow.h"
 
-#include "playback/WaveformDisplay.h"
 #include "plugin/PluginProcessor.h"
 
 namespace ond
 {
 Workflow::Workflow (const WorkflowContext& c)
-    : processor (c.processor), window (c.window), live (c.live), jobs (c.jobs)
+    : processor (c.processor), window (c.window), live (c.live), jobs (c.jobs), parts (c.parts)
 {
 }
 
 JobTag Workflow::currentTag() const
 {
-    return jobs.runner.tagFor (processor.currentPartIdx);
+    return jobs.runner.tagFor (part());
+}
+
+bool Workflow::inSync() const
+{
+    return shown() ? processor.inSync.load() : live.inSync;
+}
+
+juce::File Workflow::takeFile() const
+{
+    return shown() ? processor.recordingFile : processor.parts[(size_t) part()].recordingFile;
+}
+
+double Workflow::takeStartSec() const
+{
+    return shown() ? processor.recStartSec.load() : processor.parts[(size_t) part()].recStartSec;
 }
 
 void Workflow::leaveSync()
 {
-    processor.inSync = false;
-    processor.recPlayer.stop();
-    processor.genPlayer.stop();
-    processor.notifyStateChanged();
+    live.inSync = false;
 
-    auto& view = window.generatedView();
+    if (shown())
+    {
+        processor.inSync = false;
+        processor.recPlayer.stop();
+        processor.genPlayer.stop();
+        processor.notifyStateChanged();
+    }
+
+    auto& view = live.generatedView;
     view.previewActive = false;
     view.previewShiftSec = 0.0;
     view.previewStretch = 1.0;
-    view.repaint();
+    window.showGeneratedView();
     window.showSyncControls();
 }
 
@@ -35,7 +54,7 @@ void Workflow::startJob (bool& busyFlag, JobRunner::Work work)
     busyFlag = true;
     window.updateFlowGating();
 
-    // Both lambdas run on the message thread and only while the window (and so the flag) lives.
+    // Both lambdas run on the message thread and only while the part's scope (and so the flag) lives.
     auto release = [flag = &busyFlag, w = &window]
     {
         *flag = false;

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "editor/workflows/AlignmentFlow.h"
-
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "engine/workflows/AlignmentFlow.h"
 
 namespace ond
 {
@@ -38,6 +36,5 @@ public:
 private:
 
     AlignmentFlow& alignment;
-    std::unique_ptr<juce::FileChooser> fileChooser;
 };
 } // namespace ond

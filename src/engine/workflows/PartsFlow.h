@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/workflows/Workflow.h"
+#include "engine/workflows/Workflow.h"
 
 namespace ond
 {

@@ -1,8 +1,6 @@
-#include "editor/workflows/AlignmentFlow.h"
+#include "engine/workflows/AlignmentFlow.h"
 
 #include "align/AlignNames.h"
-#include "editor/AlignPromptOverlay.h"
-#include "playback/WaveformDisplay.h"
 #include "plugin/AlignedStemFiles.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
@@ -22,8 +20,8 @@ juce::File AlignmentFlow::partSub (int part, const juce::String& name) const
     return alignnames::partSub (processor.instanceDir(), part, name);
 }
 
-juce::File AlignmentFlow::partAlignedDir() const { return partSub (processor.currentPartIdx, "aligned"); }
-juce::File AlignmentFlow::partOutDir() const { return partSub (processor.currentPartIdx, "out"); }
+juce::File AlignmentFlow::partAlignedDir() const { return partSub (part(), "aligned"); }
+juce::File AlignmentFlow::partOutDir() const { return partSub (part(), "out"); }
 
 juce::String AlignmentFlow::alignFileTag() const
 {
@@ -46,35 +44,42 @@ StemRender AlignmentFlow::currentRender (double leadSec) const
     r.source = juce::File (live.alignSource);
     r.startSec = live.alignStartSec;
     r.lenSec = live.alignLenSec;
-    r.shiftMs = window.shiftMs();
-    r.stretch = window.stretch();
+    r.shiftMs = live.offsetMs;
+    r.stretch = live.stretch;
     r.leadSec = leadSec;
     return r;
 }
 
 DragOffer::Stem AlignmentFlow::currentStem() const
 {
-    return { processor.currentPartIdx, currentKey() };
+    return { part(), currentKey() };
 }
 
 //==============================================================================
 void AlignmentFlow::enterSyncCompare (const juce::File& file, bool fresh)
 {
-    window.generatedView().showFile (file);
+    live.generatedView.file = file;
+    ++live.generatedView.revision;
     live.genSource = 3;
 
     if (fresh)
     {
-        window.setShiftAndStretch (0.0, 1.0);
+        setShiftAndStretch (0.0, 1.0);
         live.alignAdjustedFile = file.getFullPathName();
     }
 
     const auto playFile = usable (live.alignAdjustedFile) ? juce::File (live.alignAdjustedFile) : file;
     live.bottomFile = playFile.getFullPathName();
 
-    processor.selectGenerated (playFile, true);
-    processor.setSyncMode (true, true);
-    processor.setDawStem (processor.currentPartIdx, playFile, processor.recStartSec);
+    live.inSync = live.genSelected = true;
+
+    if (shown())
+    {
+        processor.selectGenerated (playFile, true);
+        processor.setSyncMode (true, true);
+    }
+
+    processor.setDawStem (part(), playFile, takeStartSec());
 
     refreshLivePreview();
     window.refreshSelectionVisuals();
@@ -113,7 +118,7 @@ void AlignmentFlow::loadAlignedCroppedStem (int version, const juce::String& ins
     auto show = [this] (const juce::File& file)
     {
         live.alignedStemFile = live.alignAdjustedFile = file.getFullPathName();
-        window.setShiftAndStretch (0.0, 1.0);
+        setShiftAndStretch (0.0, 1.0);
         saveAlignToCache();
         enterSyncCompare (file, true);
         window.refreshSelectionVisuals();
@@ -146,23 +151,21 @@ void AlignmentFlow::alignFailed (const juce::String& status)
 
 void AlignmentFlow::alignLoadedStemAndSync()
 {
-    processor.armed = false;
-    processor.recStoppedByHost = false;
-    processor.recorder.stopRecording();
-    processor.notifyStateChanged();
+    if (shown())
+        processor.stopTake();
 
-    if (! isUsableRecording (processor.recordingFile) || live.generatedVersions.isEmpty()
+    if (! isUsableRecording (takeFile()) || live.generatedVersions.isEmpty()
         || ! isUsableFile (live.loadedStemFile))
         return alignFailed ("Align failed");
 
-    if (processor.inSync)
+    if (inSync())
         leaveSync();
 
     const auto v = juce::isPositiveAndBelow (live.loadedStemVersion, live.generatedVersions.size())
                        ? live.loadedStemVersion : live.activeVersion;
 
     StemAlignJob job;
-    job.recording = processor.recordingFile;
+    job.recording = takeFile();
     job.stem = live.loadedStemFile;
     job.out = partAlignedDir().getChildFile ("aligned_" + alignFileTag() + ".wav");
 
@@ -196,14 +199,14 @@ void AlignmentFlow::startAlignment (StemAlignJob job, bool carryLocalCorrection)
         {
             onAutoAlignDone (outcome.result, out, outcome.trimmed);
 
-            if (! carryLocalCorrection || ! processor.inSync)
+            if (! carryLocalCorrection || ! inSync())
                 return;
 
             // A correction the user made to the locally separated stem carries over.
             const auto local = live.alignCache.find (aligncache::keyOf (live.loadedStemVersion, live.loadedStemInstrument, true));
             if (local != live.alignCache.end() && local->second.isCorrected())
             {
-                window.setShiftAndStretch (local->second.shiftMs, local->second.stretch);
+                setShiftAndStretch (local->second.shiftMs, local->second.stretch);
                 reRenderAligned();
             }
         };
@@ -241,18 +244,21 @@ void AlignmentFlow::onAutoAlignDone (const AudioAligner::Result& r, const juce::
 
 void AlignmentFlow::offerAlignment()
 {
-    window.alignPrompt().offer();
+    window.offerAlignment();
 }
 
 void AlignmentFlow::alignPromptChosen (bool autoAlign)
 {
     if (! autoAlign)
-        return processor.selectGenerated (live.loadedStemFile, true);
+    {
+        live.genSelected = true;
+        return shown() ? processor.selectGenerated (live.loadedStemFile, true) : void();
+    }
 
     const auto v = juce::isPositiveAndBelow (live.loadedStemVersion, live.generatedVersions.size())
                        ? live.loadedStemVersion : live.activeVersion;
     StemAlignJob job;
-    job.recording = processor.recordingFile;
+    job.recording = takeFile();
     job.version = juce::File (live.generatedVersions[v]);
     job.stem = live.loadedStemFile;
     job.out = partAlignedDir().getChildFile ("aligned_" + alignFileTag() + ".wav");
