@@ -233,7 +233,10 @@ void Engine::presentShownPart()
     live.generatedView = {};
 
     // On another machine the aligned stem is made again from its source before it is shown.
-    p.alignment.recreateAlignedStems (processor.parts[(size_t) p.index], [this, &p]
+    UiSession now;
+    live.saveLiveStateInto (now);
+
+    p.alignment.recreateAlignedStems (now, [this, &p]
     {
         if (p.index != shownIndex())
             return;

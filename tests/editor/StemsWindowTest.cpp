@@ -117,3 +117,88 @@ TEST (StemsWindowHostile, AStemServerThatSendsNoUsableStemShowsAnError)
     editor.reset();
     ondtest::clearSettings();
 }
+
+TEST_F (StemsWindowTest, ASwitchWhileVersionTwoPreparesLeavesVersionTwoUsableOnTheFirstPart)
+{
+    processor.recordingFile = ondtest::writeSineWav (processor.partRecordingFile (0).withFileExtension ("wav"), 44100.0, 8.0);
+    auto& first = editor->live(); // the first part's live state lives on while another part is shown
+    ASSERT_TRUE (ondtest::deliverVersions (processor, first));
+    editor->stemsFlow().playProcessVersion (0, true);
+    ASSERT_TRUE (waitFor ([&] { return ! first.busy.stemBusy && processor.inSync.load(); }));
+
+    editor->stemsFlow().playProcessVersion (1, false);
+    ASSERT_TRUE (first.busy.versionPreparing[1]);
+    editor->partsFlow().nextOrNewPart();
+    ASSERT_EQ (processor.currentPartIdx, 1);
+
+    ASSERT_TRUE (waitFor ([&] { return ! first.busy.versionPreparing[1]; }));
+    EXPECT_TRUE (first.versionReady[1]) << "version 2 landed in the part that asked for it";
+    EXPECT_FALSE (editor->live().versionReady[1]);
+    EXPECT_FALSE (editor->useVersion2Button.isEnabled()) << "the shown part's buttons are its own";
+    EXPECT_TRUE (editor->generateButton.isEnabled()) << "nothing of the first part's work holds the second back";
+
+    editor->prevPartButton.onClick();
+    ASSERT_EQ (processor.currentPartIdx, 0);
+    EXPECT_TRUE (editor->useVersion2Button.isEnabled());
+
+    editor->useVersion2Button.onClick();
+    ASSERT_TRUE (waitFor ([&] { return first.loadedStemVersion == 1 && processor.inSync.load(); }, 20000));
+    EXPECT_EQ (first.loadedStemInstrument, "Bass");
+}
+
+TEST_F (StemsWindowTest, ASwitchWhileTheMaxStemAlignsLeavesNothingStuck)
+{
+    processor.recordingFile = ondtest::writeSineWav (processor.partRecordingFile (0).withFileExtension ("wav"), 44100.0, 8.0);
+    auto& first = editor->live();
+    ASSERT_TRUE (ondtest::deliverVersions (processor, first));
+    editor->stemsFlow().playProcessVersion (0, true);
+    ASSERT_TRUE (waitFor ([&] { return ! first.busy.stemBusy && processor.inSync.load(); }));
+
+    editor->upgradeButton.onClick();
+    ASSERT_TRUE (editor->confirmOverlay.isVisible());
+    editor->confirmOverlay.confirmButton.triggerClick();
+    ASSERT_TRUE (waitFor ([&] { return first.busy.aligning; })) << editor->statusLabel.getTooltip();
+
+    editor->partsFlow().nextOrNewPart();
+    ASSERT_EQ (processor.currentPartIdx, 1) << editor->statusLabel.getTooltip();
+    for (int i = 0; i < 3; ++i)
+        editor->timerCallback();
+    EXPECT_FALSE (editor->statusLabel.getTooltip().startsWith ("Upgrading")) << editor->statusLabel.getTooltip();
+    EXPECT_TRUE (editor->recordButton.isEnabled());
+
+    ASSERT_TRUE (waitFor ([&] { return ! first.busy.aligning && ! first.busy.upgrading; }));
+    EXPECT_TRUE (first.loadedFromSuno) << "the Max stem landed in the first part";
+    EXPECT_FALSE (editor->live().loadedFromSuno);
+
+    editor->prevPartButton.onClick();
+    for (int i = 0; i < 3; ++i)
+        editor->timerCallback();
+    EXPECT_FALSE (editor->statusLabel.getTooltip().startsWith ("Upgrading")) << editor->statusLabel.getTooltip();
+    EXPECT_TRUE (editor->generateButton.isEnabled());
+    EXPECT_TRUE (processor.inSync.load()) << "the first part shows its Max stem in sync again";
+}
+
+TEST_F (StemsWindowTest, ARestoreDuringTheFirstVersionsSeparationLeavesNothingPlaying)
+{
+    juce::MemoryBlock otherProject;
+    {
+        OndalureAudioProcessor other { ondtest::offlineAddresses() };
+        other.getStateInformation (otherProject);
+    }
+
+    auto& live = editor->live();
+    ASSERT_TRUE (ondtest::deliverVersions (processor, live));
+    live.busy.generating = true; // as from the button: the pipeline runs until the first version plays
+    editor->stemsFlow().playProcessVersion (0, true);
+    ASSERT_TRUE (live.busy.stemBusy);
+
+    processor.setStateInformation (otherProject.getData(), (int) otherProject.getSize());
+    for (int i = 0; i < 3; ++i)
+        editor->timerCallback();
+
+    EXPECT_FALSE (editor->live().busy.generating);
+    EXPECT_FALSE (editor->live().busy.stemBusy);
+    EXPECT_FALSE (editor->statusLabel.getText().startsWith ("Playing")) << editor->statusLabel.getText();
+    EXPECT_TRUE (editor->generateButton.isEnabled());
+    ASSERT_TRUE (waitFor ([&] { return processor.jobRunner.runningJobs() == 0; }, 20000));
+}
