@@ -27,7 +27,7 @@ struct ServiceContext
     std::string websiteUrl() const { return "http://127.0.0.1:" + std::to_string (options.port); }
 
     /** Base address of the stem server, handed out by job authorisation. */
-    std::string stemUrl() const { return "http://127.0.0.1:" + std::to_string (options.stemPort); }
+    std::string stemUrl() const { return "http://" + options.stemHost + ":" + std::to_string (options.stemPort); }
 
     const ServiceOptions options;
     Database database;

@@ -61,6 +61,12 @@ bool ServiceOptions::parse (int argc, const char* const* argv, ServiceOptions& o
         {
             if (! parsePort (value, options.stemPort)) { error = "bad --stem-port: " + value; return false; }
         }
+        else if (arg == "--stem-host")
+        {
+            // The server listens on loopback only: its address names this machine, nothing else.
+            if (value != "127.0.0.1" && value != "localhost") { error = "bad --stem-host: " + value; return false; }
+            options.stemHost = value;
+        }
         else if (arg == "--data")
         {
             options.dataFolder = juce::File::getCurrentWorkingDirectory().getChildFile (value);
@@ -110,6 +116,7 @@ std::string ServiceOptions::usage()
            "The local account service, website and stem server (loopback only).\n"
            "  --port N                account service and website port (default 8000)\n"
            "  --stem-port N           stem server port (default 8001)\n"
+           "  --stem-host NAME        127.0.0.1 or localhost: how job answers name the stem server (default 127.0.0.1)\n"
            "  --data DIR              database, jobs and clips (default ~/.local/share/Ondalure/service)\n"
            "  --demo-account E:P      create or reset account E with password P on the max tier, 1000 credits\n"
            "  --max-upload-mb N       largest accepted request body (default 64)\n"

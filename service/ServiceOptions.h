@@ -11,6 +11,7 @@ struct ServiceOptions
 {
     int port = 8000;        ///< account service and website
     int stemPort = 8001;    ///< stem server
+    std::string stemHost { "127.0.0.1" }; ///< how the stem server's address names this machine
     juce::File dataFolder;  ///< database, jobs and clips
     std::string demoEmail, demoPassword;
     int maxUploadMegabytes = 64;

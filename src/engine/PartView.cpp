@@ -104,7 +104,10 @@ void PartView::showPart()
 void PartView::confirm (const juce::String& text, std::function<void()> action, const juce::String& buttonText)
 {
     if (auto* w = window())
-        w->confirm (text, std::move (action), buttonText);
+        return w->confirm (text, std::move (action), buttonText);
+
+    // Nobody to ask: the question is not asked, and the part's status line says what it was about.
+    live.status = { text, false, false, {} };
 }
 
 void PartView::showMenu (std::vector<MenuItem> items, MenuAnchor anchor, std::function<void (int)> chosen)

@@ -10,7 +10,8 @@ class Engine;
 /** The view as the workflows of one part see it. Whatever they show is kept in the part's
     LiveSession first (status line, generated view, check page), so the window shows it
     whenever it opens or shows this part; it reaches the window only while one is open and
-    shows this part. A question with nobody to ask is not asked. Message thread only.
+    shows this part. A question with nobody to ask is not asked; the part's status line keeps
+    its text. Message thread only.
 */
 class PartView : public WorkflowView
 {
@@ -22,6 +23,9 @@ public:
 
     /** Whether this part is the one the engine shows (its window may be closed). */
     bool isShown() const;
+
+    /** Whether a window shows this part now. */
+    bool isSeen() const { return window() != nullptr; }
 
     /** Offers credits or an upgrade when a job failed for lack of credits; true when it
         did (the status line then holds the offer's message, and the caller shows no error

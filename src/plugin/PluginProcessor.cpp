@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "core/CheckedAudioSource.h"
+#include "core/MessageThreadCall.h"
 #include "core/UserFolders.h"
 #include "editor/PluginEditor.h"
 #include "plugin/DawStems.h"
@@ -247,13 +248,16 @@ void OndalureAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // A take the host's transport has ended is closed first, so its whole file is saved.
     finishStoppedTake();
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    // The parts' live state belongs to the message thread. A host saving from another thread
+    // (a Linux host whose window is closed) waits for it there; a message thread busy for
+    // longer leaves the records as the last save made them.
+    ond::callOnMessageThreadWithin ([this]
     {
         engine->saveIntoParts();
 
         if (! engine->blocksInstanceCleanUp())
             gcInstanceDir (engine->filesInUse());
-    }
+    }, 2000);
 
     keepPartRecordingCurrent();
     const auto leftOut = ond::writeProjectState (destData, instanceId, currentPartIdx, parts, instanceDir(), stateBudgetBytes);

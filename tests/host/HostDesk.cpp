@@ -57,7 +57,8 @@ juce::File settingsFile()
 //==============================================================================
 struct SignedInUser::Service
 {
-    ondtest::ServiceProcess process;
+    // Job answers name the stem server "localhost", which the test's dead proxy is bypassed for.
+    ondtest::ServiceProcess process { "demo@ondalure.test", "demo-password", { "--stem-host", "localhost" } };
 };
 
 SignedInUser::SignedInUser() : service (std::make_unique<Service>())
@@ -84,6 +85,15 @@ SignedInUser::SignedInUser() : service (std::make_unique<Service>())
     session->setAttribute ("val", token);
     settingsFile().getParentDirectory().createDirectory();
     settings.writeTo (settingsFile());
+}
+
+void SignedInUser::armSwitch (const juce::String& kind, const juce::String& name, const juce::String& value)
+{
+    auto* body = new juce::DynamicObject();
+    body->setProperty ("kind", kind);
+    body->setProperty ("switch", name);
+    body->setProperty ("value", value);
+    postJson (service->process.port(), "/admin/switch", juce::JSON::toString (juce::var (body)));
 }
 
 SignedInUser::~SignedInUser()

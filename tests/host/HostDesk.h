@@ -20,6 +20,9 @@ public:
     /** True when the service runs and the session was made. */
     bool ready() const { return token.isNotEmpty(); }
 
+    /** Arms the service's test switch `name` for the next job of `kind`, with `value`. */
+    void armSwitch (const juce::String& kind, const juce::String& name, const juce::String& value);
+
 private:
     struct Service;
     std::unique_ptr<Service> service;

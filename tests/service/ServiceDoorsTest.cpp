@@ -2,6 +2,7 @@
 // service: the test switches, the browser sign-in stand-in and idle sessions.
 
 #include "ServiceTestHelpers.h"
+#include "ServiceOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -111,3 +112,26 @@ TEST (ServiceDoors, ASessionEndsWhenLeftIdleAndHeartbeatsKeepItAlive)
     EXPECT_EQ (authorise (client, kept, "generate").status, 200);
 }
 } // namespace ondtest
+
+TEST (ServiceOptions, TheStemHostNamesThisMachineOnly)
+{
+    const struct { const char* value; bool accepted; const char* url; } cases[] = {
+        { "127.0.0.1", true, "http://127.0.0.1:8001" },
+        { "localhost", true, "http://localhost:8001" },
+        { "example.com", false, nullptr },
+        { "10.0.0.2", false, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const char* argv[] = { "ondalure-service", "--stem-host", c.value };
+        ond::service::ServiceOptions options;
+        std::string error;
+        EXPECT_EQ (ond::service::ServiceOptions::parse (3, argv, options, error), c.accepted) << c.value;
+
+        if (c.accepted)
+            EXPECT_EQ ("http://" + options.stemHost + ":" + std::to_string (options.stemPort), c.url);
+        else
+            EXPECT_EQ (error, std::string ("bad --stem-host: ") + c.value);
+    }
+}

@@ -73,10 +73,11 @@ void AlignmentFlow::enterSyncCompare (const juce::File& file, bool fresh)
 
     live.inSync = live.genSelected = true;
 
+    // The comparison starts playing for someone who sees it; a closed window starts no sound.
     if (shown())
     {
-        processor.selectGenerated (playFile, true);
-        processor.setSyncMode (true, true);
+        processor.selectGenerated (playFile, window.isSeen());
+        processor.setSyncMode (true, window.isSeen());
     }
 
     processor.setDawStem (part(), playFile, takeStartSec());
