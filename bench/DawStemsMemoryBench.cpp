@@ -4,8 +4,9 @@
 // subject runs as a child process whose peak resident memory is read; an instance without
 // stems is the floor all are measured above.
 //
-// Without arguments it runs the whole bench; the other forms are the child processes:
-//   ondalure-bench-dawstems-memory empty STEM | float STEM | processor STEM
+// Without arguments it runs the whole bench; the other forms are the child processes (the
+// stem is written by one too: a child's peak memory starts from its parent's size):
+//   ondalure-bench-dawstems-memory stem STEM | empty STEM | float STEM | processor STEM
 
 #include "BenchProcess.h"
 
@@ -61,12 +62,12 @@ std::vector<juce::AudioBuffer<float>> readAsFloat (const juce::File& stem)
     return held;
 }
 
-/** Plays `seconds` of host time from `from`, as fast as the blocks can be rendered. */
+/** Plays `seconds` of host time from `from`, at four times the real pace. */
 void play (OndalureAudioProcessor& processor, ondtest::ScriptedPlayHead& head, double from, double seconds)
 {
     juce::AudioBuffer<float> io (2, blockSize);
     juce::MidiBuffer midi;
-    head.seconds = from;
+    head.moveTo (from);
     head.playing = true;
 
     for (int b = 0; b < (int) (seconds * rate) / blockSize; ++b)
@@ -74,12 +75,15 @@ void play (OndalureAudioProcessor& processor, ondtest::ScriptedPlayHead& head, d
         io.clear();
         processor.processBlock (io, midi);
         head.advance (blockSize, rate);
+
+        if (b % 4 == 3) // one block's time for every four
+            juce::Thread::sleep ((int) (blockSize * 1000 / rate));
     }
 }
 
 /** A processor whose parts play `stem` in the host's timeline (none when `mode` is "empty",
     and held as float beside a processor without stems when it is "float"): the host plays
-    from the start, then from the middle, then from near the end. */
+    20 s from the start, then loops over 40 s in the middle (once round), then plays the end. */
 int playProject (const juce::String& mode, const juce::File& stem)
 {
     ondtest::useTemporaryUserFolders();
@@ -110,11 +114,11 @@ int playProject (const juce::String& mode, const juce::File& stem)
             return 1;
     }
 
-    for (const auto from : { 0.0, 90.0, 170.0 })
-    {
-        play (processor, head, from, 5.0);
-        juce::Thread::sleep (200);
-    }
+    play (processor, head, 0.0, 20.0);
+    head.loop = juce::AudioPlayHead::LoopPoints { 120.0, 200.0 }; // 60 s to 100 s at 120 bpm
+    play (processor, head, 50.0, 60.0);
+    head.loop.reset();
+    play (processor, head, 170.0, 10.0);
 
     processor.setPlayHead (nullptr);
     return 0;
@@ -124,16 +128,14 @@ int runBench()
 {
     const auto dir = juce::File::createTempFile ("ondalure-bench-dawstems");
     dir.createDirectory();
-    const auto stem = dir.getChildFile ("stem.wav");
+    const auto self = ondbench::selfPath();
+    const auto path = dir.getChildFile ("stem.wav").getFullPathName().toStdString();
 
-    if (! writeStem (stem))
+    if (! ondbench::runProcess ({ self, "stem", path }).ok)
     {
         std::printf ("could not write the stem\n");
         return 1;
     }
-
-    const auto self = ondbench::selfPath();
-    const auto path = stem.getFullPathName().toStdString();
     const auto empty = ondbench::runProcess ({ self, "empty", path });
     const auto held = ondbench::runProcess ({ self, "float", path });
     const auto streamed = ondbench::runProcess ({ self, "processor", path });
@@ -160,6 +162,9 @@ int runBench()
 int main (int argc, char** argv)
 {
     const juce::String mode (argc > 1 ? argv[1] : "");
+
+    if (argc == 3 && mode == "stem")
+        return writeStem (juce::File (argv[2])) ? 0 : 1;
 
     if (argc == 3 && (mode == "empty" || mode == "float" || mode == "processor"))
         return playProject (mode, juce::File (argv[2]));
