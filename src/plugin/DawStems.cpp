@@ -2,6 +2,7 @@
 
 #include "core/CaughtJob.h"
 #include "core/CheckedAudioFile.h"
+#include "core/UserFolders.h"
 #include "plugin/AlignedStemFiles.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
@@ -137,8 +138,10 @@ std::shared_ptr<DawStemStream> openStemForHost (const juce::File& file, double h
     if (sameRate && reader->getFormatName() == juce::WavAudioFormat().getFormatName())
         return std::make_shared<DawStemStream> (std::move (reader), juce::File());
 
-    const auto temporary = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                               .getNonexistentChildFile ("ondalure-daw-stem", ".wav", false);
+    // In the user's cache folder, on disk: a temporary folder may be held in memory.
+    const auto folder = cacheDir().getChildFile ("daw-stems");
+    folder.createDirectory();
+    const auto temporary = folder.getChildFile ("stem-" + juce::Uuid().toDashedString() + ".wav"); // one per stream, whatever runs beside
 
     if (! writeAtHostRate (*reader, hostRate, temporary))
     {

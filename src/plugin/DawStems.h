@@ -12,7 +12,7 @@ namespace ond
 {
 /** Opens a stem for playback at `hostRate`. A WAV file at that rate (within 1 Hz) is read in
     place; anything else is first decoded, piece by piece, into a temporary 32-bit float WAV
-    file that the stream deletes: resampled with Lagrange interpolation when the rates differ
+    file in the user's cache folder that the stream deletes: resampled with Lagrange interpolation when the rates differ
     by more than 1 Hz, the interpolator's latency compensated (sample 0 of the file is sample
     0 of the result, which is ⌊length × hostRate / fileRate⌋ samples long). Nothing for an
     unreadable or empty file; a file that CheckedAudioFile refuses also says why in `whyNot`.

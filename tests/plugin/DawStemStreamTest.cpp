@@ -167,5 +167,5 @@ INSTANTIATE_TEST_SUITE_P (
         Case { "aJumpToTheLoopStartWhilePlaying", 30.0, Loop { 4.0, 30.0, true }, { Jump { 300, 4.0 } }, (int) (8.0 * rate / blockSize), false },
         Case { "aLoopOfTwentySecondsWithoutLoopPoints", 5.0, Loop { 5.0, 25.0, false }, {}, (int) (50.0 * rate / blockSize), true },
         Case { "aJumpAheadToAPlaceNotHeard", 0.0, {}, { Jump { 100, 30.0 } }, (int) (5.0 * rate / blockSize), true }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& c) { return std::string (c.param.name); });
 } // namespace

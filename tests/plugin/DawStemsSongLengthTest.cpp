@@ -192,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P (
                        OfflineCase { "aSeekAheadWhilePlaying", 2.0, {}, { Seek { 200, 31.0 } }, 6.0 },
                        OfflineCase { "aSeekBackWhilePlaying", 25.0, {}, { Seek { 300, 3.0 } }, 6.0 },
                        OfflineCase { "aLoopOfTwentySeconds", 4.0, juce::AudioPlayHead::LoopPoints { 10.0, 50.0 }, {}, 50.0 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& c) { return std::string (c.param.name); });
 
 TEST_F (DawStemsAtSongLength, AHostMovedWhileStoppedPlaysExactlyFromItsFirstBlock)
 {

@@ -1,3 +1,4 @@
+#include "core/UserFolders.h"
 #include "plugin/DawStems.h"
 #include "plugin/PluginProcessor.h"
 
@@ -134,14 +135,23 @@ TEST_F (DawStems, AStemAtAnotherRateIsResampledOnceToTheSessionRate)
     processor.setDawStem (0, file, 0.0);
     ASSERT_TRUE (waitForSlots (1));
 
-    const auto& stream = *processor.dawStems.slots()[0].stream;
-    EXPECT_EQ (stream.length(), 88200);
-    EXPECT_EQ (stream.numChannels(), 2);
-    const auto audio = ondtest::samplesOf (stream, 0, 88200);
+    {
+        const auto stream = processor.dawStems.slots()[0].stream;
+        EXPECT_EQ (stream->length(), 88200);
+        EXPECT_EQ (stream->numChannels(), 2);
+        const auto audio = ondtest::samplesOf (*stream, 0, 88200);
 
-    // 480 Hz at 44.1 kHz: a period of 91.875 samples, so the sine repeats every 735 samples (8 periods).
-    for (int i = 1000; i < 1100; ++i)
-        EXPECT_NEAR (audio.getSample (0, i), audio.getSample (0, i + 735), 0.01f);
+        // 480 Hz at 44.1 kHz: a period of 91.875 samples, so the sine repeats every 735 samples (8 periods).
+        for (int i = 1000; i < 1100; ++i)
+            EXPECT_NEAR (audio.getSample (0, i), audio.getSample (0, i + 735), 0.01f);
+    }
+
+    // The resampled stem is played from a file of its own, which goes with the slot.
+    const auto decoded = ond::cacheDir().getChildFile ("daw-stems");
+    const auto files = [&] { return decoded.getNumberOfChildFiles (juce::File::findFiles); };
+    EXPECT_EQ (files(), 1);
+    processor.clearDawStem (0);
+    EXPECT_TRUE (ondtest::runMessageLoopUntil ([&] { return files() == 0; }));
 }
 
 TEST (DawStemResampling, AnImpulseKeepsItsPlaceAtEveryRate)
