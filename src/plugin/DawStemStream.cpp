@@ -107,7 +107,9 @@ bool DawStemStream::readAhead()
 
     if (const auto end = play.held().getEnd(); end < playTarget)
     {
-        play.append (*reader, (int) juce::jmin ((juce::int64) piece, playTarget - end));
+        // Right after a jump, a short piece first: every stem then plays again a round sooner.
+        const auto n = end - position < piece / 8 ? piece / 8 : piece;
+        play.append (*reader, (int) juce::jmin ((juce::int64) n, playTarget - end));
         more = play.held().getEnd() < playTarget;
     }
 
