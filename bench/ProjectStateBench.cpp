@@ -3,7 +3,7 @@
 // 3-minute stereo FLAC files (cached stems of the last parts stay out of the state). Beside
 // them, in the same run: reading the files the state embeds, into a block per file and into
 // one fresh block of their total size (which, like the host's block, must be paged in as it
-// is filled), and writing them into an empty folder.
+// is filled), and writing them into an empty folder, each flushed to the disk.
 // Counters: "blobMB" (size of the saved state), "leftOut" (files the budget kept out),
 // "heapGrowth/blob" (heap bytes a save obtains, an upper bound of its extra peak memory,
 // over the blob size) and "rewritten" (files a restore on the same machine replaced; must
@@ -260,7 +260,8 @@ void restoreOnAnotherMachine (benchmark::State& state)
     }
 }
 
-/** The embedded files written from the saved state into an empty folder, one stream each. */
+/** The embedded files written from the saved state into an empty folder, one stream each,
+    each flushed to the disk as a restore flushes it (so that a crash leaves no half file). */
 void writeFiles (benchmark::State& state)
 {
     auto& p = project();
@@ -286,6 +287,7 @@ void writeFiles (benchmark::State& state)
             file.getParentDirectory().createDirectory();
             juce::FileOutputStream out (file);
             out.write (data.getData(), data.getSize());
+            out.flush();
         }
     }
 
