@@ -51,7 +51,7 @@ public:
     /** Whether no slot is installed. Any thread. */
     bool empty() const noexcept { return count.load() == 0; }
 
-    /** The slots installed now (sharing their audio). Not the audio thread. */
+    /** The slots installed now (sharing their streams). Not the audio thread. */
     std::vector<DawStemSlot> slots() const;
 
 private:
