@@ -8,6 +8,7 @@
 #include "AllocationCounter.h"
 #include "RatioReporter.h"
 #include "ScriptedPlayHead.h"
+#include "StemStreams.h"
 #include "TestEnvironment.h"
 
 namespace
@@ -18,9 +19,9 @@ constexpr int numSlots = 20;
 constexpr int slotSeconds = 10;
 constexpr int slotLength = slotSeconds * (int) rate;
 
-std::vector<ond::DawStemSlot> makeSlots()
+std::vector<juce::AudioBuffer<float>> makeSlots()
 {
-    std::vector<ond::DawStemSlot> slots;
+    std::vector<juce::AudioBuffer<float>> slots;
     juce::Random random (3);
 
     for (int i = 0; i < numSlots; ++i)
@@ -31,13 +32,13 @@ std::vector<ond::DawStemSlot> makeSlots()
             for (int s = 0; s < slotLength; ++s)
                 audio.setSample (ch, s, (random.nextFloat() - 0.5f) * 0.05f);
 
-        slots.push_back ({ i, std::make_shared<const juce::AudioBuffer<float>> (std::move (audio)), 0.0 });
+        slots.push_back (std::move (audio));
     }
 
     return slots;
 }
 
-const std::vector<ond::DawStemSlot>& sharedSlots()
+const std::vector<juce::AudioBuffer<float>>& sharedSlots()
 {
     static const auto slots = makeSlots();
     return slots;
@@ -51,9 +52,9 @@ void plainAddLoop (benchmark::State& state)
 
     for (auto _ : state)
     {
-        for (auto& slot : slots)
+        for (auto& audio : slots)
             for (int ch = 0; ch < 2; ++ch)
-                io.addFrom (ch, 0, *slot.audio, ch, position, blockSize);
+                io.addFrom (ch, 0, audio, ch, position, blockSize);
 
         position = (position + blockSize) % (slotLength - blockSize);
         benchmark::DoNotOptimize (io.getReadPointer (0));
@@ -70,8 +71,8 @@ void processBlockTwentySlots (benchmark::State& state)
     processor.prepareToPlay (rate, blockSize);
     processor.dawSync = true;
 
-    for (auto& slot : sharedSlots())
-        processor.dawStems.install (slot.partIndex, juce::AudioBuffer<float> (*slot.audio), slot.startSec);
+    for (size_t i = 0; i < sharedSlots().size(); ++i)
+        processor.dawStems.install ((int) i, ondtest::streamOf (sharedSlots()[i], rate), 0.0);
 
     juce::AudioBuffer<float> io (2, blockSize);
     juce::MidiBuffer midi;

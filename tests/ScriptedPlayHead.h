@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <optional>
+
 namespace ondtest
 {
 /** A play head the tests move by hand, like a host's transport. */
@@ -18,10 +20,17 @@ public:
         info.setPpqPosition (ppq);
         info.setTimeSignature (TimeSignature { numerator, 4 });
         info.setIsPlaying (playing);
+        info.setBpm (120.0);
+        info.setIsLooping (loop.has_value());
+
+        if (loop.has_value())
+            info.setLoopPoints (*loop);
+
         return info;
     }
 
-    /** Moves the transport by one block when it is playing. */
+    /** Moves the transport by one block when it is playing; past the end of the loop, if
+        any, it goes on as far past the loop's start. */
     void advance (int numSamples, double sampleRate)
     {
         if (! playing)
@@ -29,6 +38,20 @@ public:
 
         seconds += numSamples / sampleRate;
         ppq += numSamples / sampleRate * 2.0; // 120 bpm
+
+        if (loop.has_value() && ppq >= loop->ppqEnd)
+        {
+            const auto length = loop->ppqEnd - loop->ppqStart;
+            ppq -= length;
+            seconds -= length / 2.0;
+        }
+    }
+
+    /** Places the transport at host time `s` (at 120 bpm from 0). */
+    void moveTo (double s)
+    {
+        seconds = s;
+        ppq = s * 2.0;
     }
 
     double seconds = 0.0;
@@ -36,6 +59,7 @@ public:
     int numerator = 4;
     bool playing = false;
     bool hasPosition = true;
+    std::optional<juce::AudioPlayHead::LoopPoints> loop; ///< in quarter notes; none: the host does not loop
 };
 
 /** Feeds `p` `numBlocks` stereo blocks of noise, moving `head` after each, as a host playing

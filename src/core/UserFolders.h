@@ -12,7 +12,7 @@ namespace ond
 */
 juce::File configDir();   ///< ~/.config/Ondalure  (settings)
 juce::File dataDir();     ///< ~/.local/share/Ondalure  (instance folders, machine-id fallback)
-juce::File cacheDir();    ///< ~/.cache/Ondalure  (diagnostic log)
+juce::File cacheDir();    ///< ~/.cache/Ondalure  (diagnostic log, host-synced stems decoded for playback)
 
 /** The user settings file, ~/.config/Ondalure/Ondalure.settings. */
 juce::File settingsFile();

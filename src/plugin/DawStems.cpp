@@ -2,6 +2,7 @@
 
 #include "core/CaughtJob.h"
 #include "core/CheckedAudioFile.h"
+#include "core/UserFolders.h"
 #include "plugin/AlignedStemFiles.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
@@ -13,82 +14,220 @@
 
 namespace ond
 {
-std::optional<juce::AudioBuffer<float>> decodeStemForHost (const juce::File& file, double hostRate, juce::String* whyNot)
+namespace
 {
-    const auto reader = CheckedAudioFile::open (file, whyNot);
+constexpr auto maxSamples = (juce::int64) std::numeric_limits<int>::max();
 
-    constexpr auto maxSamples = (juce::int64) std::numeric_limits<int>::max();
-
-    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > maxSamples)
-        return std::nullopt;
-
-    const auto length = (int) reader->lengthInSamples;
-    const auto channels = juce::jmax (1, (int) reader->numChannels);
-    juce::AudioBuffer<float> audio (channels, length);
-    reader->read (&audio, 0, length, 0, true, true);
-
-    const auto fileRate = reader->sampleRate;
-
-    if (hostRate <= 0.0 || fileRate <= 0.0 || std::abs (fileRate - hostRate) <= 1.0)
-        return audio;
-
-    const auto outLength = juce::jmax ((juce::int64) 1, (juce::int64) std::floor ((double) length * hostRate / fileRate));
+/** `reader`'s samples at `hostRate`, as openStemForHost describes, written to `destination`
+    as a 32-bit float WAV file. Reads and writes pieces of 64k samples: the input as the file
+    followed by silence, so every interpolator call has all the input it takes, which makes
+    the result the same as one call over the whole file.
+*/
+bool writeAtHostRate (juce::AudioFormatReader& reader, double hostRate, const juce::File& destination)
+{
+    const auto length = reader.lengthInSamples;
+    const auto channels = juce::jmax (1, (int) reader.numChannels);
+    const auto fileRate = reader.sampleRate;
+    const auto resample = hostRate > 0.0 && fileRate > 0.0 && std::abs (fileRate - hostRate) > 1.0;
+    const auto ratio = resample ? fileRate / hostRate : 1.0;
+    const auto outLength = resample ? juce::jmax ((juce::int64) 1, (juce::int64) std::floor ((double) length * hostRate / fileRate)) : length;
 
     if (outLength > maxSamples)
-        return std::nullopt;
+        return false;
 
-    juce::AudioBuffer<float> resampled (channels, (int) outLength);
+    std::unique_ptr<juce::FileOutputStream> stream (destination.createOutputStream());
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (stream == nullptr ? nullptr
+        : wav.createWriterFor (stream.get(), resample ? hostRate : fileRate, (unsigned) channels, 32, {}, 0));
+
+    if (writer == nullptr)
+        return false;
+
+    stream.release(); // now owned by the writer
+
+    constexpr int piece = 1 << 16;
+    juce::AudioBuffer<float> in (channels, piece), out (channels, piece);
+    auto interpolators = std::make_unique<juce::LagrangeInterpolator[]> ((size_t) channels);
+    juce::int64 readPos = 0, produced = 0;
+    int held = 0;
+
+    // Fills `in` after its `held` samples, from the file and past its end with silence.
+    const auto topUp = [&]
+    {
+        const auto fromFile = (int) juce::jlimit ((juce::int64) 0, (juce::int64) (piece - held), length - readPos);
+
+        if (fromFile > 0)
+        {
+            std::vector<float*> at;
+            for (int ch = 0; ch < channels; ++ch)
+                at.push_back (in.getWritePointer (ch, held));
+
+            reader.read (at.data(), channels, readPos, fromFile);
+        }
+
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::clear (in.getWritePointer (ch, held + fromFile), piece - held - fromFile);
+
+        readPos += fromFile;
+        held = piece;
+    };
+
+    const auto consume = [&] (int used)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            std::memmove (in.getWritePointer (ch), in.getReadPointer (ch, used), (size_t) (held - used) * sizeof (float));
+
+        held -= used;
+    };
+
+    topUp();
 
     // The interpolator answers its base latency (two source samples) late. It takes those
     // samples in first, at unit speed and into nothing, so that stem sample 0 lands on slot
     // sample 0 and the stem plays at the take's place in the host's timeline at any rate.
     constexpr auto latency = (int) juce::LagrangeInterpolator::getBaseLatency();
-    const auto primed = juce::jmin (latency, length);
 
-    for (int ch = 0; ch < channels; ++ch)
+    if (resample)
     {
-        juce::LagrangeInterpolator interpolator;
-        const auto* in = audio.getReadPointer (ch);
+        const auto primed = (int) juce::jmin ((juce::int64) latency, length);
         float discarded[latency];
-        interpolator.process (1.0, in, discarded, primed, length, 0);
-        interpolator.process (fileRate / hostRate, in + primed, resampled.getWritePointer (ch),
-                              (int) outLength, length - primed, 0);
+
+        for (int ch = 0; ch < channels; ++ch)
+            interpolators[(size_t) ch].process (1.0, in.getReadPointer (ch), discarded, primed, held, 0);
+
+        consume (primed);
     }
 
-    return resampled;
+    while (produced < outLength)
+    {
+        topUp();
+
+        // k outputs take at most k × ratio + 1 inputs.
+        const auto count = (int) juce::jmin (outLength - produced, (juce::int64) juce::jmin (piece, (int) ((held - 2) / ratio) - 1));
+        auto used = count;
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            if (resample)
+                used = interpolators[(size_t) ch].process (ratio, in.getReadPointer (ch), out.getWritePointer (ch), count, held, 0);
+            else
+                juce::FloatVectorOperations::copy (out.getWritePointer (ch), in.getReadPointer (ch), count);
+        }
+
+        if (! writer->writeFromFloatArrays (out.getArrayOfReadPointers(), channels, count))
+            return false;
+
+        produced += count;
+        consume (used);
+    }
+
+    return true;
+}
+} // namespace
+
+std::shared_ptr<DawStemStream> openStemForHost (const juce::File& file, double hostRate, juce::String* whyNot)
+{
+    auto reader = CheckedAudioFile::open (file, whyNot);
+
+    if (reader == nullptr || reader->lengthInSamples <= 0 || reader->lengthInSamples > maxSamples)
+        return nullptr;
+
+    const auto sameRate = hostRate <= 0.0 || std::abs (reader->sampleRate - hostRate) <= 1.0;
+
+    // A WAV file's samples are read in place at any position; other formats only seek close.
+    if (sameRate && reader->getFormatName() == juce::WavAudioFormat().getFormatName())
+        return std::make_shared<DawStemStream> (std::move (reader), juce::File());
+
+    // In the user's cache folder, on disk: a temporary folder may be held in memory.
+    const auto folder = cacheDir().getChildFile ("daw-stems");
+    folder.createDirectory();
+    const auto temporary = folder.getChildFile ("stem-" + juce::Uuid().toDashedString() + ".wav"); // one per stream, whatever runs beside
+
+    if (! writeAtHostRate (*reader, hostRate, temporary))
+    {
+        temporary.deleteFile();
+        return nullptr;
+    }
+
+    auto decoded = CheckedAudioFile::open (temporary, whyNot);
+
+    if (decoded == nullptr)
+    {
+        temporary.deleteFile();
+        return nullptr;
+    }
+
+    return std::make_shared<DawStemStream> (std::move (decoded), temporary);
 }
 
-void mixDawStems (const std::vector<DawStemSlot>& slots, juce::AudioBuffer<float>& buffer,
-                  double seconds, double sampleRate)
+namespace
 {
-    const auto blockLength = (juce::int64) buffer.getNumSamples();
-    const auto outChannels = buffer.getNumChannels();
+/** The slot's stem positions of a block of `blockLength` at `at`: the first may lie before
+    the stem and the range past its end. */
+juce::int64 firstPosition (const DawStemSlot& slot, const DawHostPosition& at)
+{
+    return (juce::int64) std::llround ((at.seconds - slot.startSec) * at.sampleRate);
+}
 
+/** The block samples k with 0 <= first + k < length. */
+juce::Range<juce::int64> playedPart (juce::int64 first, juce::int64 blockLength, juce::int64 length)
+{
+    const auto kBegin = juce::jmax ((juce::int64) 0, -first);
+    const auto kEnd = juce::jmin (blockLength, length - first);
+    return kBegin < kEnd ? juce::Range<juce::int64> (kBegin, kEnd) : juce::Range<juce::int64>();
+}
+} // namespace
+
+void followDawStems (const std::vector<DawStemSlot>& slots, const DawHostPosition& at)
+{
     for (auto& slot : slots)
     {
-        if (slot.audio == nullptr)
+        if (slot.stream == nullptr)
             continue;
 
-        const auto& audio = *slot.audio;
-        const auto slotLength = (juce::int64) audio.getNumSamples();
-        const auto slotChannels = audio.getNumChannels();
-
-        if (slotChannels < 1 || slotLength < 1)
-            continue;
-
-        const auto first = (juce::int64) std::llround ((seconds - slot.startSec) * sampleRate);
-
-        if (first + blockLength <= 0 || first >= slotLength)
-            continue;
-
-        // The block samples k with 0 <= first + k < slotLength.
-        const auto kBegin = juce::jmax ((juce::int64) 0, -first);
-        const auto kEnd = juce::jmin (blockLength, slotLength - first);
-        const auto count = (int) (kEnd - kBegin);
-
-        for (int ch = 0; ch < outChannels; ++ch)
-            buffer.addFrom (ch, (int) kBegin, audio, juce::jmin (ch, slotChannels - 1), (int) (first + kBegin), count);
+        const auto loopStart = at.loopStartSeconds.has_value()
+                                 ? juce::jmax ((juce::int64) 0, (juce::int64) std::llround ((*at.loopStartSeconds - slot.startSec) * at.sampleRate))
+                                 : (juce::int64) -1;
+        slot.stream->follow (firstPosition (slot, at), loopStart);
     }
+}
+
+bool holdsDawStemBlock (const DawStemSlot& slot, const DawHostPosition& at, int blockLength)
+{
+    if (slot.stream == nullptr)
+        return true;
+
+    const auto first = firstPosition (slot, at);
+    const auto part = playedPart (first, blockLength, slot.stream->length());
+    return part.isEmpty() || slot.stream->holds (first + part.getStart(), (int) part.getLength());
+}
+
+void mixDawStems (const std::vector<DawStemSlot>& slots, juce::AudioBuffer<float>& buffer, const DawHostPosition& at)
+{
+    for (auto& slot : slots)
+    {
+        if (slot.stream == nullptr)
+            continue;
+
+        const auto first = firstPosition (slot, at);
+        const auto part = playedPart (first, buffer.getNumSamples(), slot.stream->length());
+
+        if (! part.isEmpty())
+            slot.stream->addTo (buffer, (int) part.getStart(), first + part.getStart(), (int) part.getLength());
+    }
+}
+
+std::optional<double> hostLoopStartSeconds (const juce::AudioPlayHead::PositionInfo& position)
+{
+    const auto seconds = position.getTimeInSeconds();
+    const auto ppq = position.getPpqPosition();
+    const auto loop = position.getLoopPoints();
+    const auto bpm = position.getBpm();
+
+    if (! position.getIsLooping() || ! seconds || ! ppq || ! loop || ! bpm || *bpm <= 0.0)
+        return std::nullopt;
+
+    return *seconds + (loop->ppqStart - *ppq) * 60.0 / *bpm;
 }
 } // namespace ond
 
@@ -135,12 +274,13 @@ void OndalureAudioProcessor::decodeDawStem (int partIndex, const juce::File& req
         } finished { dawStemDecodesRunning };
 
         juce::String whyNot;
-        auto audio = ond::decodeStemForHost (fileToDecode(), sampleRate.load(), &whyNot);
+        const auto rate = sampleRate.load();
+        auto stream = ond::openStemForHost (fileToDecode(), rate, &whyNot);
 
         if (! flag->load())
             return;
 
-        if (! audio.has_value())
+        if (stream == nullptr)
         {
             if (whyNot.isNotEmpty())
                 reportFailure (whyNot);
@@ -148,11 +288,14 @@ void OndalureAudioProcessor::decodeDawStem (int partIndex, const juce::File& req
             return;
         }
 
+        // Where the host is now is read before the stem is heard there.
+        stream->fillFrom (dawStems.hostPositionIn (startSec, rate));
+
         const juce::ScopedLock sl (dawStemRequestLock);
         const auto request = dawStemRequests.find (partIndex);
 
         if (request != dawStemRequests.end() && request->second.ticket == ticket) // not cleared, rebuilt or asked again meanwhile
-            dawStems.install (partIndex, std::move (*audio), startSec);
+            dawStems.install (partIndex, std::move (stream), startSec);
     }, failed);
 }
 
@@ -201,7 +344,7 @@ void OndalureAudioProcessor::rebuildDawStems()
 
 void OndalureAudioProcessor::redecodeDawStems()
 {
-    // The slots hold audio at the old host rate: silent until decoded again at the new one,
+    // The slots play their stems at the old host rate: silent until opened again at the new one,
     // rather than played at the wrong speed and pitch. Each request is repeated as it was
     // made: a stem that a restore is still making is made (or found made) again first.
     std::map<int, ond::DawStemRequest> requests;

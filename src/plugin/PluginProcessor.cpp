@@ -126,6 +126,7 @@ void OndalureAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     bool moving = false;
     double seconds = 0.0, ppq = 0.0;
     int numerator = 4;
+    std::optional<double> loopStart;
 
     if (auto* head = getPlayHead())
     {
@@ -136,6 +137,8 @@ void OndalureAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
 
             if (const auto signature = position->getTimeSignature())
                 numerator = signature->numerator;
+
+            loopStart = ond::hostLoopStartSeconds (*position);
 
             if (lastPpq > -1e11 && ppq > lastPpq + 1e-9)
                 moving = true;
@@ -156,8 +159,16 @@ void OndalureAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     if (dawSync && moving && ! recordingNow && isNonRealtime())
         awaitDawStemDecodes();
 
-    if (! dawStems.empty() && dawSync && moving && ! recordingNow && rate > 0.0)
-        dawStems.mixInto (buffer, seconds, rate);
+    // A stopped host still says where it will play from: the stems are read there first.
+    if (! dawStems.empty() && dawSync && ! recordingNow && rate > 0.0)
+    {
+        const ond::DawHostPosition at { seconds, rate, loopStart };
+
+        if (moving)
+            dawStems.mixInto (buffer, at, isNonRealtime());
+        else
+            dawStems.follow (at);
+    }
 
     if (previewPlaying && ! moving && ! recordingNow && buffer.getNumChannels() > 0 && buffer.getNumSamples() > 0)
         renderPreview (buffer);

@@ -162,8 +162,8 @@ public:
     //==============================================================================
     // Host-synced stems (message thread)
 
-    /** Decodes `file` on the pool into part `partIndex`'s slot, played from host time
-        `startSec`; a missing file clears the slot instead. Returns at once.
+    /** Opens `file` on the pool as part `partIndex`'s slot (ond::openStemForHost), played
+        from host time `startSec`; a missing file clears the slot instead. Returns at once.
     */
     void setDawStem (int partIndex, const juce::File& file, double startSec);
 

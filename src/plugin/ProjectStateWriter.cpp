@@ -1,11 +1,11 @@
 #include "ProjectStateWriter.h"
 
+#include "BlockPrefault.h"
 #include "PartXml.h"
 
 #include <algorithm>
 #include <numeric>
 
-#include <sys/mman.h>
 
 namespace ond
 {
@@ -61,30 +61,16 @@ private:
     size_t used = 0;
 };
 
-/** Maps in the whole fresh block with one call. A state of hundreds of megabytes would
-    otherwise take one page fault per 4 KiB while the files are read into it, which costs
-    about as much as the reading itself.
-*/
-void prefault (juce::MemoryBlock& block)
-{
-    constexpr std::uintptr_t page = 4096;
-    const auto start = reinterpret_cast<std::uintptr_t> (block.getData());
-    const auto begin = (start + page - 1) & ~(page - 1);
-    const auto end = (start + block.getSize()) & ~(page - 1);
-
-    if (end > begin)
-        madvise (reinterpret_cast<void*> (begin), end - begin, MADV_POPULATE_WRITE); // a hint: failure is harmless
-}
-
 size_t textSize (const juce::String& s)
 {
     return s.getNumBytesAsUTF8() + 1;
 }
 
 /** Reads the whole file (at most `expected` bytes, its size when planned) into the blob. */
-void writeEntryData (BlobWriter& out, const juce::File& file, juce::int64 expected)
+void writeEntryData (BlobWriter& out, BlockPrefault& pages, const juce::File& file, juce::int64 expected)
 {
     auto* lengthField = out.reserve (sizeof (juce::int64));
+    pages.ahead (out.size(), (size_t) expected);
     auto* data = out.reserve ((size_t) expected);
     juce::int64 got = 0;
 
@@ -211,17 +197,19 @@ int writeProjectState (juce::MemoryBlock& dest, const juce::String& instanceId, 
             entries.push_back (std::move (all[index]));
 
     dest.setSize (total, false);
-    prefault (dest);
     BlobWriter out (dest);
 
-    out.int32 ((juce::int32) stateTag);
-    out.text (xml);
-    out.int32 ((juce::int32) entries.size());
-
-    for (auto& e : entries)
     {
-        out.text (e.path);
-        writeEntryData (out, e.file, e.size);
+        BlockPrefault pages (static_cast<char*> (dest.getData()), dest.getSize());
+        out.int32 ((juce::int32) stateTag);
+        out.text (xml);
+        out.int32 ((juce::int32) entries.size());
+
+        for (auto& e : entries)
+        {
+            out.text (e.path);
+            writeEntryData (out, pages, e.file, e.size);
+        }
     }
 
     // Files that shrank while being read leave the end of the block unused.

@@ -143,9 +143,9 @@ TEST_F (AlignedStemFiles, AMovedProjectPlaysWhateverTheOrderOfTheHostsCalls)
         const auto playsAtHostRate = [&]
         {
             const auto slots = b.dawStems.slots();
-            const auto expected = adjusted.existsAsFile() ? ond::decodeStemForHost (adjusted, c.rate) : std::nullopt;
-            return slots.size() == 1 && expected.has_value()
-                   && slots.front().audio->getNumSamples() == expected->getNumSamples();
+            const auto expected = adjusted.existsAsFile() ? ond::openStemForHost (adjusted, c.rate) : nullptr;
+            return slots.size() == 1 && expected != nullptr
+                   && slots.front().stream->length() == expected->length();
         };
 
         EXPECT_TRUE (ondtest::runMessageLoopUntil (playsAtHostRate, 10000));

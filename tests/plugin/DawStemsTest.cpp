@@ -1,3 +1,4 @@
+#include "core/UserFolders.h"
 #include "plugin/DawStems.h"
 #include "plugin/PluginProcessor.h"
 
@@ -5,6 +6,7 @@
 
 #include "AllocationCounter.h"
 #include "ScriptedPlayHead.h"
+#include "StemStreams.h"
 #include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -133,13 +135,23 @@ TEST_F (DawStems, AStemAtAnotherRateIsResampledOnceToTheSessionRate)
     processor.setDawStem (0, file, 0.0);
     ASSERT_TRUE (waitForSlots (1));
 
-    const auto audio = *processor.dawStems.slots()[0].audio;
-    EXPECT_EQ (audio.getNumSamples(), 88200);
-    EXPECT_EQ (audio.getNumChannels(), 2);
+    {
+        const auto stream = processor.dawStems.slots()[0].stream;
+        EXPECT_EQ (stream->length(), 88200);
+        EXPECT_EQ (stream->numChannels(), 2);
+        const auto audio = ondtest::samplesOf (*stream, 0, 88200);
 
-    // 480 Hz at 44.1 kHz: a period of 91.875 samples, so the sine repeats every 735 samples (8 periods).
-    for (int i = 1000; i < 1100; ++i)
-        EXPECT_NEAR (audio.getSample (0, i), audio.getSample (0, i + 735), 0.01f);
+        // 480 Hz at 44.1 kHz: a period of 91.875 samples, so the sine repeats every 735 samples (8 periods).
+        for (int i = 1000; i < 1100; ++i)
+            EXPECT_NEAR (audio.getSample (0, i), audio.getSample (0, i + 735), 0.01f);
+    }
+
+    // The resampled stem is played from a file of its own, which goes with the slot.
+    const auto decoded = ond::cacheDir().getChildFile ("daw-stems");
+    const auto files = [&] { return decoded.getNumberOfChildFiles (juce::File::findFiles); };
+    EXPECT_EQ (files(), 1);
+    processor.clearDawStem (0);
+    EXPECT_TRUE (ondtest::runMessageLoopUntil ([&] { return files() == 0; }));
 }
 
 TEST (DawStemResampling, AnImpulseKeepsItsPlaceAtEveryRate)
@@ -158,9 +170,11 @@ TEST (DawStemResampling, AnImpulseKeepsItsPlaceAtEveryRate)
         impulses.setSample (0, c.at, 1.0f);
         const auto file = ondtest::writeWav (dir.getChildFile ("impulses.wav"), impulses, c.fileRate, 24);
 
-        const auto decoded = ond::decodeStemForHost (file, c.hostRate);
-        ASSERT_TRUE (decoded.has_value());
-        const auto* out = decoded->getReadPointer (0);
+        const auto stream = ond::openStemForHost (file, c.hostRate);
+        ASSERT_NE (stream, nullptr);
+        stream->fillFrom (0);
+        const auto decoded = ondtest::samplesOf (*stream, 0, (int) stream->length());
+        const auto* out = decoded.getReadPointer (0);
         const auto half = c.expectedAt / 2;
         const auto loudestIn = [out] (int from, int to) { return (int) (std::max_element (out + from, out + to) - out); };
 
@@ -246,13 +260,13 @@ TEST_F (DawStems, RebuildTakesEachPartsAdjustedOrElseAlignedStem)
     {
         if (slot.partIndex == 0)
         {
-            EXPECT_EQ (slot.audio->getNumSamples(), 960);
+            EXPECT_EQ (slot.stream->length(), 960);
             EXPECT_DOUBLE_EQ (slot.startSec, 4.0);
         }
         else
         {
             EXPECT_EQ (slot.partIndex, 1);
-            EXPECT_EQ (slot.audio->getNumSamples(), 240);
+            EXPECT_EQ (slot.stream->length(), 240);
         }
     }
 }
@@ -275,11 +289,11 @@ TEST_F (DawStems, EachPartsLatestRequestWinsAndOnlyItsOwn)
     for (auto& slot : slots)
     {
         if (slot.partIndex == 0)
-            EXPECT_EQ (slot.audio->getNumSamples(), (int) (60.0 * rate));
+            EXPECT_EQ (slot.stream->length(), (int) (60.0 * rate));
         else
         {
             EXPECT_EQ (slot.partIndex, 2);
-            EXPECT_EQ (slot.audio->getNumSamples(), 480);
+            EXPECT_EQ (slot.stream->length(), 480);
             EXPECT_DOUBLE_EQ (slot.startSec, 3.0);
         }
     }
@@ -290,11 +304,11 @@ TEST_F (DawStems, ASampleRateChangeDecodesTheStemsAgainAtTheNewRate)
     // One second of stem at 48 kHz, placed at one second of host time.
     processor.setDawStem (0, writeConstantWav (dir.getChildFile ("a.wav"), 48000.0, 48000, 2, 0.5f), 1.0);
     ASSERT_TRUE (waitForSlots (1));
-    EXPECT_EQ (processor.dawStems.slots()[0].audio->getNumSamples(), 48000);
+    EXPECT_EQ (processor.dawStems.slots()[0].stream->length(), 48000);
 
     prepare (44100.0);
     ASSERT_TRUE (waitForSlots (1));
-    EXPECT_EQ (processor.dawStems.slots()[0].audio->getNumSamples(), 44100) << "one second at the new rate";
+    EXPECT_EQ (processor.dawStems.slots()[0].stream->length(), 44100) << "one second at the new rate";
 
     head.playing = true;
     const auto out = play (2 * 44100 / blockSize + 2);
@@ -358,7 +372,7 @@ TEST_F (DawStems, MixingAllocatesNothingAndAChangeWhilePlayingSkipsNoBlock)
 
         while (! stop)
         {
-            processor.dawStems.install (1, juce::AudioBuffer<float> (other), 100.0);
+            processor.dawStems.install (1, ondtest::streamOf (other, rate), 100.0);
             processor.dawStems.remove (1);
         }
     });

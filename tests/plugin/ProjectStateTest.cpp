@@ -251,6 +251,33 @@ TEST (ProjectStateSave, EmbedsPartFilesInsideTheInstanceFolderOnceInOrder)
     outside.deleteFile();
 }
 
+TEST (ProjectStateSave, AStateOfHundredsOfMegabytesHoldsEveryFileByteForByte)
+{
+    // Large enough for the block to be mapped in by two threads, each file a different size.
+    OndalureAudioProcessor p { ondtest::offlineAddresses() };
+    const auto dir = p.instanceDir();
+    juce::Random random (7);
+    std::vector<juce::MemoryBlock> contents;
+    p.parts.resize (5);
+
+    for (int n = 0; n < 5; ++n)
+    {
+        juce::MemoryBlock data ((size_t) (20 << 20) + (size_t) n * 4097);
+        random.fillBitsRandomly (data.getData(), data.getSize());
+        p.parts[(size_t) n].recordingFile = p.partRecordingFile (n);
+        ASSERT_TRUE (p.parts[(size_t) n].recordingFile.replaceWithData (data.getData(), data.getSize()));
+        contents.push_back (std::move (data));
+    }
+
+    const auto blob = parse (save (p));
+    ASSERT_EQ (blob.entries.size(), 5u);
+
+    for (int n = 0; n < 5; ++n)
+        EXPECT_TRUE (blob.entries[(size_t) n].data == contents[(size_t) n]) << "part " << n;
+
+    dir.deleteRecursively();
+}
+
 TEST (ProjectStateSave, AStateOverItsBudgetKeepsEveryTakeAndTheStemsWorthMost)
 {
     OndalureAudioProcessor p { ondtest::offlineAddresses() };
