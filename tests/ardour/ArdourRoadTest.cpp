@@ -23,6 +23,8 @@ struct Case
     double rate;
 };
 
+void PrintTo (const Case& c, std::ostream* out) { *out << c.format.name << " at " << c.rate << " Hz"; }
+
 std::string caseName (const ::testing::TestParamInfo<Case>& info)
 {
     return std::string (info.param.format.name) + "At" + std::to_string ((int) info.param.rate);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace ardourtest
 {
 /** A plug-in format as Ardour names it, and how to find the built plug-in in it. */
@@ -16,6 +18,9 @@ struct PluginFormat
 
     bool isVst3() const { return juce::String (type) == "vst3"; }
 };
+
+/** How GoogleTest names a format in a test's parameter. */
+inline void PrintTo (const PluginFormat& format, std::ostream* out) { *out << format.name; }
 
 /** One session with the plug-in on a track, in a temporary home, made, reopened and exported
     with Ardour's headless tools. Every run starts on another machine: a data folder of its own.
