@@ -150,8 +150,11 @@ TEST_P (ArdourRoad, ReopensWithItsTakesAndExportsTheAdjustedStemAtTheTakesPlace)
     const auto reference = carefullyResampled (road, rate, studio.home.root);
     ASSERT_GT (reference.getNumSamples(), 0);
     const auto position = positionOf (exported, reference, (juce::int64) ideal);
+    const auto sounds = soundingRange (exported), shouldSound = soundingRange (reference) + (juce::int64) ideal;
     std::cout << "[ Ardour ] " << format.name << " at " << rate << " Hz: the stem lies at sample " << position
-              << ", the take starts at " << ideal << " (" << position - ideal << " samples off)" << std::endl;
+              << ", the take starts at " << ideal << " (" << position - ideal << " samples off); the export sounds in ["
+              << sounds.getStart() << ", " << sounds.getEnd() << "), the resampled stem put there in ["
+              << shouldSound.getStart() << ", " << shouldSound.getEnd() << ")" << std::endl;
     EXPECT_NEAR (position, ideal, 0.1);
     EXPECT_TRUE (silentOutside (exported, (juce::int64) ideal, (juce::int64) ideal + stemLength + 4));
 }

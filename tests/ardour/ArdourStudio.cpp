@@ -43,10 +43,19 @@ juce::StringArray ArdourStudio::lua (const juce::String& script, const juce::Str
 }
 
 ::testing::AssertionResult ArdourStudio::runLua (const juce::String& what, const juce::String& script,
-                                                 const juce::StringArray& args, ToolRun& run)
+                                                 const juce::StringArray& args, ToolRun& run, bool newFolder)
 {
+    const auto command = [&]
+    {
+        // A session is made only in a folder that does not exist yet.
+        if (newFolder)
+            folder.deleteRecursively();
+
+        return lua (script, args);
+    };
+
     bool ok = false;
-    run = runUntilDone (what, [&] { return lua (script, args); }, 120, saved, ok);
+    run = runUntilDone (what, command, 60, saved, ok);
     printTime (what, run);
     return ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << what << ": ardour" << tools.version << "-lua "
                                                                               << run.describe();
@@ -70,14 +79,14 @@ juce::StringArray ArdourStudio::lua (const juce::String& script, const juce::Str
     const juce::StringArray args { folder.getFullPathName(), "session", juce::String ((int) rate), format.name, format.plugin,
                                    withSignal ? "signal" : "" };
     return runLua (juce::String ("a new ") + format.name + " session at " + juce::String ((int) rate) + " Hz", "new_session.lua",
-                   args, run);
+                   args, run, true);
 }
 
 ::testing::AssertionResult ArdourStudio::reopenAndSave (juce::StringArray& inserts)
 {
     ToolRun run;
     auto result = runLua (juce::String ("the ") + format.name + " session reopened and saved", "reopen_session.lua",
-                          { folder.getFullPathName(), "session" }, run);
+                          { folder.getFullPathName(), "session" }, run, false);
 
     for (auto& line : juce::StringArray::fromLines (run.output))
         if (line.startsWith ("ondalure: insert "))
@@ -113,7 +122,7 @@ juce::StringArray ArdourStudio::lua (const juce::String& script, const juce::Str
 
     bool ok = false;
     const auto what = juce::String ("the ") + format.name + " session exported";
-    const auto run = runUntilDone (what, command, 180, whole, ok);
+    const auto run = runUntilDone (what, command, 60, whole, ok);
     printTime (what, run);
     return ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << what << ": ardour" << tools.version
                                                                               << "-export " << run.describe();

@@ -54,6 +54,6 @@ public:
 private:
     juce::StringArray lua (const juce::String& script, const juce::StringArray& args);
     ::testing::AssertionResult runLua (const juce::String& what, const juce::String& script, const juce::StringArray& args,
-                                       ToolRun& run);
+                                       ToolRun& run, bool newFolder);
 };
 } // namespace ardourtest

@@ -101,11 +101,11 @@ ToolRun runUntilDone (const juce::String& what, std::function<juce::StringArray(
         run = runTool (command(), timeoutSeconds);
         ok = (run.exitCode == 0 || run.died()) && done (run);
 
-        if (run.died())
-            std::cout << "[ Ardour death ] " << what << ", try " << attempt << ", " << (ok ? "after" : "before")
-                      << " its work was done: " << run.describe() << std::endl;
+        if (run.died() || run.ranOutOfTime())
+            std::cout << "[ Ardour " << (run.died() ? "death" : "hang") << " ] " << what << ", try " << attempt << ", "
+                      << (ok ? "after" : "before") << " its work was done: " << run.describe() << std::endl;
 
-        if (ok || ! run.died())
+        if (ok || ! (run.died() || run.ranOutOfTime()))
             return run;
     }
 

@@ -50,6 +50,7 @@ struct ToolRun
     double seconds = 0.0;
 
     bool died() const { return exitCode > 128; }
+    bool ranOutOfTime() const { return exitCode == 124; }
     juce::String describe() const;
 };
 
@@ -57,10 +58,11 @@ struct ToolRun
 ToolRun runTool (const juce::StringArray& command, int timeoutSeconds);
 
 /** Ardour 7.3's headless tools sometimes die on their own (heap corruption, also without any
-    plug-in in the session). A run that died before it did its work (`done` says whether it did)
-    runs again, at most three times in all, with the command `command` makes anew for each try; a
-    run that died after its work counts as done. Each death is printed. Returns the last run;
-    `ok` says whether the work was done.
+    plug-in in the session) or hang (an export waiting for Ardour's butler thread for ever). A run
+    that died or hung before it did its work (`done` says whether it did) runs again, at most three
+    times in all, with the command `command` makes anew for each try; a run that died after its
+    work counts as done. Each death and hang is printed. Returns the last run; `ok` says whether
+    the work was done.
 */
 ToolRun runUntilDone (const juce::String& what, std::function<juce::StringArray()> command, int timeoutSeconds,
                       std::function<bool (const ToolRun&)> done, bool& ok);

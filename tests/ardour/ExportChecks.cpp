@@ -41,6 +41,20 @@ float sampleOf (const juce::AudioBuffer<float>& audio, int channel, juce::int64 
     return ::testing::AssertionSuccess();
 }
 
+juce::Range<juce::int64> soundingRange (const juce::AudioBuffer<float>& audio)
+{
+    juce::int64 first = -1, end = -1;
+
+    for (int n = 0; n < audio.getNumSamples(); ++n)
+        if (audio.getMagnitude (n, 1) > 0.0f)
+        {
+            first = first < 0 ? n : first;
+            end = n + 1;
+        }
+
+    return { juce::jmax ((juce::int64) 0, first), juce::jmax ((juce::int64) 0, end) };
+}
+
 double positionOf (const juce::AudioBuffer<float>& exported, const juce::AudioBuffer<float>& reference, juce::int64 near)
 {
     constexpr int radius = 8;

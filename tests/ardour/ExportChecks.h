@@ -14,6 +14,9 @@ namespace ardourtest
 /** Whether `exported` is exactly silent before sample `from` and from sample `to` on. */
 ::testing::AssertionResult silentOutside (const juce::AudioBuffer<float>& exported, juce::int64 from, juce::int64 to);
 
+/** The first and one past the last sample where `audio` is not silent. */
+juce::Range<juce::int64> soundingRange (const juce::AudioBuffer<float>& audio);
+
 /** Where `reference` lies in `exported`, searched within 8 samples of `near`: the peak of their
     cross-correlation, placed between samples by the parabola through it and its neighbours.
 */
