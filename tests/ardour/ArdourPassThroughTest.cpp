@@ -3,7 +3,7 @@
 // switched off, in either format.
 
 #include "ArdourStudio.h"
-#include "RoadProject.h"
+#include "ExportChecks.h"
 
 using namespace ardourtest;
 

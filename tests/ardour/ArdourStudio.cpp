@@ -1,7 +1,9 @@
 #include "ArdourStudio.h"
+#include "ExportChecks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
 #include <iostream>
 
 namespace ardourtest
@@ -18,6 +20,22 @@ juce::File vst3Bundle() { return vst3Binary.getParentDirectory().getParentDirect
 void printTime (const juce::String& what, const ToolRun& run)
 {
     std::cout << "[ Ardour ] " << what << juce::String::formatted (": %.1f s", run.seconds) << std::endl;
+}
+
+/** Whether two audio files hold the same samples. */
+bool sameAudio (const juce::File& a, const juce::File& b)
+{
+    double rateA = 0.0, rateB = 0.0;
+    const auto audioA = readAudio (a, rateA), audioB = readAudio (b, rateB);
+
+    if (rateA != rateB || audioA.getNumChannels() != audioB.getNumChannels() || audioA.getNumSamples() != audioB.getNumSamples())
+        return false;
+
+    for (int ch = 0; ch < audioA.getNumChannels(); ++ch)
+        if (std::memcmp (audioA.getReadPointer (ch), audioB.getReadPointer (ch), sizeof (float) * (size_t) audioA.getNumSamples()) != 0)
+            return false;
+
+    return true;
 }
 
 /** A Lua script reached its last line when it printed that it saved. */
@@ -55,7 +73,7 @@ juce::StringArray ArdourStudio::lua (const juce::String& script, const juce::Str
     };
 
     bool ok = false;
-    run = runUntilDone (what, command, 60, saved, ok);
+    run = runUntilDone (what, command, 30, saved, ok);
     printTime (what, run);
     return ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << what << ": ardour" << tools.version << "-lua "
                                                                               << run.describe();
@@ -95,7 +113,7 @@ juce::StringArray ArdourStudio::lua (const juce::String& script, const juce::Str
     return result;
 }
 
-::testing::AssertionResult ArdourStudio::exportTo (const juce::File& wav)
+::testing::AssertionResult ArdourStudio::exportOnce (const juce::File& wav, const juce::String& what)
 {
     // The export is whole when the file holds the session range: the tool writes its header last.
     juce::int64 length = -1;
@@ -121,10 +139,32 @@ juce::StringArray ArdourStudio::lua (const juce::String& script, const juce::Str
     };
 
     bool ok = false;
-    const auto what = juce::String ("the ") + format.name + " session exported";
-    const auto run = runUntilDone (what, command, 60, whole, ok);
+    const auto run = runUntilDone (what, command, 30, whole, ok);
     printTime (what, run);
     return ok ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << what << ": ardour" << tools.version
                                                                               << "-export " << run.describe();
+}
+
+::testing::AssertionResult ArdourStudio::exportTo (const juce::File& wav)
+{
+    // Ardour's heap corruption can also leave stray values in an export whose run ended well: an
+    // export counts once two runs agree sample for sample (a third one decides between them).
+    const auto what = juce::String ("the ") + format.name + " session exported";
+    juce::File runs[3] { wav, wav.getSiblingFile ("second-" + wav.getFileName()), wav.getSiblingFile ("third-" + wav.getFileName()) };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        if (auto result = exportOnce (runs[i], what + " (run " + juce::String (i + 1) + ")"); ! result)
+            return result;
+
+        for (int earlier = 0; earlier < i; ++earlier)
+            if (sameAudio (runs[earlier], runs[i]))
+                return runs[i].copyFileTo (wav) ? ::testing::AssertionSuccess() : ::testing::AssertionFailure() << "no copy";
+
+        if (i > 0)
+            std::cout << "[ Ardour ] " << what << ": run " << i + 1 << " differs from the earlier ones" << std::endl;
+    }
+
+    return ::testing::AssertionFailure() << what << ": three runs, no two of them the same";
 }
 } // namespace ardourtest

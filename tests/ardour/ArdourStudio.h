@@ -41,7 +41,9 @@ public:
     */
     ::testing::AssertionResult reopenAndSave (juce::StringArray& inserts);
 
-    /** Exports the session range with ardour7-export as a float WAV file. */
+    /** Exports the session range with ardour7-export as a float WAV file: the samples that two
+        runs of it agree on.
+    */
     ::testing::AssertionResult exportTo (const juce::File& wav);
 
     SessionFile session() const { return SessionFile (folder, "session"); }
@@ -52,6 +54,7 @@ public:
     const juce::File folder = home.root.getChildFile ("session");
 
 private:
+    ::testing::AssertionResult exportOnce (const juce::File& wav, const juce::String& what);
     juce::StringArray lua (const juce::String& script, const juce::StringArray& args);
     ::testing::AssertionResult runLua (const juce::String& what, const juce::String& script, const juce::StringArray& args,
                                        ToolRun& run, bool newFolder);

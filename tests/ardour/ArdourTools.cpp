@@ -99,14 +99,13 @@ ToolRun runUntilDone (const juce::String& what, std::function<juce::StringArray(
     for (int attempt = 1; attempt <= 3; ++attempt)
     {
         run = runTool (command(), timeoutSeconds);
-        ok = (run.exitCode == 0 || run.died()) && done (run);
+        ok = run.exitCode == 0 && done (run);
 
-        if (run.died() || run.ranOutOfTime())
-            std::cout << "[ Ardour " << (run.died() ? "death" : "hang") << " ] " << what << ", try " << attempt << ", "
-                      << (ok ? "after" : "before") << " its work was done: " << run.describe() << std::endl;
-
-        if (ok || ! (run.died() || run.ranOutOfTime()))
+        if (! run.died() && ! run.ranOutOfTime())
             return run;
+
+        std::cout << "[ Ardour " << (run.died() ? "death" : "hang") << " ] " << what << ", try " << attempt << " of 3, "
+                  << (done (run) ? "after" : "before") << " its work looked done: " << run.describe() << std::endl;
     }
 
     return run;

@@ -58,11 +58,12 @@ struct ToolRun
 ToolRun runTool (const juce::StringArray& command, int timeoutSeconds);
 
 /** Ardour 7.3's headless tools sometimes die on their own (heap corruption, also without any
-    plug-in in the session) or hang (an export waiting for Ardour's butler thread for ever). A run
-    that died or hung before it did its work (`done` says whether it did) runs again, at most three
-    times in all, with the command `command` makes anew for each try; a run that died after its
-    work counts as done. Each death and hang is printed. Returns the last run; `ok` says whether
-    the work was done.
+    plug-in in the session) or hang (an export waiting for Ardour's butler thread for ever, until
+    `timeoutSeconds` end it). What a run that died wrote is not trusted, even when it looks whole:
+    heap corruption has been seen to leave stray values in an export that the tool finished before
+    it died. So a run that died or hung runs again, at most three times in all, with the command
+    `command` makes anew for each try. Each death and hang is printed. Returns the last run; `ok`
+    says whether it exited normally and did its work (`done` says whether it did).
 */
 ToolRun runUntilDone (const juce::String& what, std::function<juce::StringArray()> command, int timeoutSeconds,
                       std::function<bool (const ToolRun&)> done, bool& ok);

@@ -1,5 +1,7 @@
 #include "ExportChecks.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 namespace ardourtest
 {
 namespace
@@ -12,6 +14,21 @@ float sampleOf (const juce::AudioBuffer<float>& audio, int channel, juce::int64 
     return audio.getSample (juce::jmin (channel, audio.getNumChannels() - 1), (int) index);
 }
 } // namespace
+
+juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    rate = reader != nullptr ? reader->sampleRate : 0.0;
+
+    if (reader == nullptr)
+        return {};
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
 
 ::testing::AssertionResult holdsExactly (const juce::AudioBuffer<float>& exported, const juce::AudioBuffer<float>& stem,
                                          juce::int64 start)

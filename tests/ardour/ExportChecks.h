@@ -5,6 +5,9 @@
 
 namespace ardourtest
 {
+/** Reads an audio file whole; `rate` is set to its sample rate (0 when it cannot be read). */
+juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate);
+
 /** Whether `exported` holds `stem` sample for sample from sample `start` on, and exact silence
     before and after it; otherwise where it first differs.
 */

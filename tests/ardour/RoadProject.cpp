@@ -1,6 +1,5 @@
 #include "RoadProject.h"
-
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "ExportChecks.h"
 
 namespace ardourtest
 {
@@ -21,20 +20,5 @@ namespace ardourtest
         return ::testing::AssertionFailure() << "the road's state.bin, road.json or adjusted.wav is incomplete";
 
     return ::testing::AssertionSuccess();
-}
-
-juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    rate = reader != nullptr ? reader->sampleRate : 0.0;
-
-    if (reader == nullptr)
-        return {};
-
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
 }
 } // namespace ardourtest

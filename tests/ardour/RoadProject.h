@@ -22,7 +22,4 @@ struct RoadProject
     /** Reads the road's project; fails with the reason when the road test has not run. */
     static ::testing::AssertionResult read (RoadProject& road);
 };
-
-/** Reads an audio file whole; `rate` is set to its sample rate (0 when it cannot be read). */
-juce::AudioBuffer<float> readAudio (const juce::File& file, double& rate);
 } // namespace ardourtest
