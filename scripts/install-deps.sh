@@ -15,6 +15,8 @@ packages=(
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
   xvfb xauth x11-utils sox rubberband-cli libfftw3-dev
   fonts-liberation2 xdg-utils curl
+  # Ardour's headless tools and lv2ls, for the tests of the plug-in in Ardour and of its LV2 bundle.
+  ardour lilv-utils
 )
 
 missing=()
