@@ -28,6 +28,12 @@ ArdourHome::ArdourHome (const juce::File& vst3, const juce::File& lv2) : vst3Fol
     const auto settings = root.getChildFile (".config/Ondalure/Ondalure.settings");
     settings.getParentDirectory().createDirectory();
     settings.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?><PROPERTIES><VALUE name="dawSync" val="1"/></PROPERTIES>)");
+
+    // A port where nothing listens: the plug-in's requests (libcurl honours http_proxy) end
+    // there, so the built-in service address is never reached from inside Ardour.
+    juce::StreamingSocket closed;
+    closed.createListener (0, "127.0.0.1");
+    deadProxy = "http://127.0.0.1:" + juce::String (closed.getBoundPort());
 }
 
 ArdourHome::~ArdourHome() { root.deleteRecursively(); }
@@ -46,8 +52,12 @@ juce::StringArray ArdourHome::environment (bool newDataHome)
              "XDG_DATA_HOME=" + dataHome().getFullPathName(),
              "VST3_PATH=" + vst3Folder.getFullPathName(),
              "LV2_PATH=" + lv2Folder.getFullPathName(),
-             // Nor the desktop's keyring.
-             "DBUS_SESSION_BUS_ADDRESS=" };
+             // Nor the desktop's keyring, nor any service.
+             "DBUS_SESSION_BUS_ADDRESS=",
+             "http_proxy=" + deadProxy,
+             "HTTP_PROXY=" + deadProxy,
+             "no_proxy=",
+             "NO_PROXY=" };
 }
 
 juce::String ToolRun::describe() const

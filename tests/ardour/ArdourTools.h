@@ -39,6 +39,7 @@ public:
 
 private:
     juce::File vst3Folder, lv2Folder;
+    juce::String deadProxy; ///< where the plug-in's web requests go: nowhere
     int runs = 0;
 };
 
