@@ -2,11 +2,6 @@
 
 namespace ond::aligncache
 {
-juce::String keyOf (int version, const juce::String& instrument, bool local)
-{
-    return juce::String (version) + "|" + (local ? "L" : "S") + "|" + instrument;
-}
-
 juce::StringArray correctedFiles (const AlignCache& cache)
 {
     juce::StringArray files;

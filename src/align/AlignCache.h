@@ -6,16 +6,12 @@
 
 namespace ond
 {
-/** Every alignment made in one part, by stem key. */
+/** Every alignment made in one part, by stem key (stemKey). */
 using AlignCache = std::map<juce::String, AlignState>;
 
 /** The align cache's key and what it keeps. Any thread (pure functions on values). */
 namespace aligncache
 {
-/** The stem key: version index, "|", "L" for a locally separated stem or "S" for a
-    Max-quality one, "|", the instrument name; for example 0|L|Drums. */
-juce::String keyOf (int version, const juce::String& instrument, bool local);
-
 /** Full paths of the aligned and adjusted files of the entries that carry a user correction:
     the renders that the clean-up of transient files keeps. */
 juce::StringArray correctedFiles (const AlignCache& cache);

@@ -3,6 +3,7 @@
 #include "PluginEditor.h"
 
 #include "core/Palette.h"
+#include "core/StemKey.h"
 
 namespace
 {
@@ -60,7 +61,7 @@ bool OndalureAudioProcessorEditor::versionUsable (int slot) const
     if (live().versionReady[slot])
         return true;
 
-    const auto prefix = juce::String (slot) + "|L|";
+    const auto prefix = ond::stemKeyPrefix (slot, true);
     return hasFileWithPrefix (live().stemCacheMap, prefix, [] (const juce::String& path) { return path; })
            || hasFileWithPrefix (live().alignCache, prefix, [] (const ond::AlignState& s) { return s.aligned; });
 }

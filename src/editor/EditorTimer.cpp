@@ -4,6 +4,7 @@
 #include "PluginEditor.h"
 
 #include "core/Palette.h"
+#include "core/StemKey.h"
 
 #include <cmath>
 #include <cstdio>
@@ -72,7 +73,7 @@ void OndalureAudioProcessorEditor::timerCallback()
 
     tickAuth();
     tickStatus (stalled);
-    tickRecordingSafety();
+    tickRecordButton();
     tickSelectionAndTransport();
     tickRecInfo();
 }
@@ -80,7 +81,7 @@ void OndalureAudioProcessorEditor::timerCallback()
 //==============================================================================
 bool OndalureAudioProcessorEditor::upgradeStemAtHand (int v) const
 {
-    const auto prefix = juce::String (v) + "|S|";
+    const auto prefix = ond::stemKeyPrefix (v, false);
 
     for (const auto& [key, path] : live().stemCacheMap)
         if (key.startsWith (prefix) && path.isNotEmpty() && juce::File (path).existsAsFile())
@@ -271,60 +272,10 @@ void OndalureAudioProcessorEditor::tickStatus (bool stalled)
         setStatus (live().busy.versionPreparing[1] ? "Version 2 preparing..." : "Version 1 preparing...", true);
 }
 
-void OndalureAudioProcessorEditor::tickRecordingSafety()
+void OndalureAudioProcessorEditor::tickRecordButton()
 {
-    if (link->takeWriteFailure())
-    {
-        // The disk refused the take (full, gone): what is on disk is kept, the take ends.
-        link->clearRecordingFlag();
-        link->setArmed (false);
-        link->setRecStoppedByHost (false);
-        link->stopRecording();
-        processor.notifyStateChanged();
-        setError ("Recording stopped: can't write the recording");
-    }
-
-    if (link->isRecording() && link->isArmed()
-        && juce::Time::currentTimeMillis() - processor.lastProcessMs.load() > 250)
-    {
-        link->clearRecordingFlag();
-        link->setArmed (false);
-        link->setRecStoppedByHost (true);
-    }
-
-    if (link->takeRecStoppedByHost())
-    {
-        link->stopRecording();
-        processor.notifyStateChanged();
-    }
-
-    if (link->isRecording())
-    {
-        const auto limit = link->getAccount().maxRecordSec;
-
-        if (limit > 0 && link->recordedSeconds() >= (double) limit)
-        {
-            link->setArmed (false);
-            link->setRecStoppedByHost (false);
-            link->stopRecording();
-            processor.notifyStateChanged();
-            setStatus ("Reached " + juce::String (limit) + "s limit for your plan", true);
-        }
-    }
-
-    const bool recording = link->isRecording();
-    showIcon (recordButton, recording ? IconButton::stop : IconButton::record);
-
-    if (wasRecording && ! recording)
-        recordingFinishedPending = true;
-
-    if (recordingFinishedPending && hasUsableRecording())
-    {
-        processor.markProjectDirty();
-        recordingFinishedPending = false;
-    }
-
-    wasRecording = recording;
+    // The take's safety checks run in the processor (TakeWatch), window or not.
+    showIcon (recordButton, link->isRecording() ? IconButton::stop : IconButton::record);
 }
 
 void OndalureAudioProcessorEditor::tickSelectionAndTransport()

@@ -62,14 +62,7 @@ void HeaderMenu::perform (int itemId, OndalureAudioProcessor& processor, const s
     }
     else if (itemId == syncId)
     {
-        const auto sync = ! processor.dawSync.load();
-        processor.dawSync = sync;
-
-        if (auto* settings = processor.appProperties.getUserSettings())
-        {
-            settings->setValue ("dawSync", sync);
-            settings->saveIfNeeded();
-        }
+        processor.setDawSync (! processor.dawSync.load());
     }
     else if (itemId == aboutId && showAbout)
     {

@@ -11,7 +11,7 @@
 #include "LoginOverlay.h"
 #include "NetGlobe.h"
 #include "NumberDragBox.h"
-#include "ProcessorLink.h"
+#include "plugin/ProcessorLink.h"
 #include "ProgressRing.h"
 #include "SignInFlow.h"
 #include "engine/Engine.h"
@@ -210,8 +210,6 @@ public:
     float pulsePhase = 0.0f;
     float generateRingShown = 0.0f, stemRingShown = 0.0f;
     bool lastAuthConfirmed = true;
-    bool wasRecording = false;
-    bool recordingFinishedPending = false;
     juce::int64 lastProcessCount = 0;
     int stallTicks = 0;
     bool statusIsError = false;
@@ -262,7 +260,7 @@ private:
     bool tickStall();
     void tickAuth();
     void tickStatus (bool stalled);
-    void tickRecordingSafety();
+    void tickRecordButton();
     void tickSelectionAndTransport();
     void tickRecInfo();
     bool upgradeStemAtHand (int version) const;

@@ -58,6 +58,18 @@ OndalureAudioProcessor::OndalureAudioProcessor (const ond::ServiceAddresses& add
     account.restoreSession();
     fetchRemoteConfig();
     engine = std::make_unique<ond::Engine> (*this);
+    takeWatch.start();
+}
+
+ond::TakeWatch::Reports OndalureAudioProcessor::takeReports()
+{
+    ond::TakeWatch::Reports reports;
+    reports.error = [this] (const juce::String& text) { engine->shown().view.setError (text); };
+    reports.status = [this] (const juce::String& text) { engine->shown().view.setStatus (text, true); };
+    reports.stateChanged = [this] { notifyStateChanged(); };
+    reports.takeUsable = [this] { return ond::isUsableRecording (recordingFile); };
+    reports.takeFinished = [this] { markProjectDirty(); };
+    return reports;
 }
 
 OndalureAudioProcessor::~OndalureAudioProcessor()
@@ -339,7 +351,6 @@ void OndalureAudioProcessor::updateTrackProperties (const TrackProperties& props
 void OndalureAudioProcessor::timerCallback()
 {
     heartbeatTick();
-    finishStoppedTake(); // the window does this sooner while it is open
 }
 
 //==============================================================================
@@ -412,9 +423,6 @@ void OndalureAudioProcessor::setSyncMode (bool on, bool startPlayback)
 
 void OndalureAudioProcessor::leaveSync()
 {
-    if (! inSync)
-        return;
-
     inSync = false;
     recPlayer.stop();
     genPlayer.stop();

@@ -8,6 +8,8 @@
 #include "plugin/DawStemSlots.h"
 #include "plugin/JobRunner.h"
 #include "plugin/PreviewFollower.h"
+#include "plugin/ProcessorLink.h"
+#include "plugin/TakeWatch.h"
 #include "plugin/ProjectStateWriter.h"
 #include "plugin/ThumbnailFeed.h"
 #include "plugin/UiSession.h"
@@ -95,7 +97,7 @@ public:
     /** Enters or leaves the sync-compare preview of recording and generated side. */
     void setSyncMode (bool on, bool startPlayback);
 
-    /** Leaves the sync-compare preview, if in it: both players stop. */
+    /** Leaves the sync-compare preview: both players stop. */
     void leaveSync();
 
     /** Loads the current recording into recPlayer once. */
@@ -346,6 +348,11 @@ private:
     bool partRecordingStale = false; ///< the take changed since the current part received it
     int filesLeftOutOfSave = 0;      ///< by the last save; message thread
     juce::AudioBuffer<float> mixBuffer;
+
+    /** The take's safety checks, window or not. Built last, so everything they reach is there. */
+    ond::ProcessorLink takeLink { *this };
+    ond::TakeWatch takeWatch { takeLink, [this] { return lastProcessMs.load(); }, takeReports() };
+    ond::TakeWatch::Reports takeReports();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndalureAudioProcessor)
 };

@@ -45,11 +45,6 @@ juce::StringArray wantCandidates (const juce::String& stemName)
     return { stemName };
 }
 
-juce::String stemKey (int slot, const juce::String& stemName, bool local)
-{
-    return juce::String (slot) + "|" + (local ? "L" : "S") + "|" + stemName;
-}
-
 bool stemNameServes (const juce::String& delivered, const juce::String& wanted)
 {
     // An empty name would be contained in every wanted one.

@@ -20,11 +20,6 @@ juce::StringArray separationCandidates (const juce::String& instrument);
 */
 juce::StringArray wantCandidates (const juce::String& stemName);
 
-/** The key of a stem in the stem and align caches: slot, "L" (local) or "S" (Max
-    quality), and the stem name, joined by "|", e.g. "1|S|Bass". Any thread.
-*/
-juce::String stemKey (int slot, const juce::String& stemName, bool local);
-
 /** True when a delivered name serves a wanted one: equal ignoring case, or one contains
     the other ignoring case. The raw server text is compared. Any thread.
 */

@@ -2,6 +2,7 @@
 
 #include "align/AlignCache.h"
 #include "align/AlignNames.h"
+#include "core/StemKey.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,9 @@ TEST (AlignNames, ExportNamesReplaceUnsafeCharacters)
 
 TEST (AlignCache, KeysSayVersionQualityAndInstrument)
 {
-    EXPECT_EQ (aligncache::keyOf (0, "Drums", true), "0|L|Drums");
-    EXPECT_EQ (aligncache::keyOf (1, "Bass", false), "1|S|Bass");
+    EXPECT_EQ (stemKey (0, "Drums", true), "0|L|Drums");
+    EXPECT_EQ (stemKey (1, "Bass", false), "1|S|Bass");
+    EXPECT_EQ (stemKeyPrefix (1, false), "1|S|");
 }
 
 TEST (AlignCache, CorrectedEntriesKeepTheirRenders)

@@ -139,48 +139,15 @@ TEST_F (EditorTest, BusyStatusesOfTheTick)
     EXPECT_EQ (editor->statusLabel.getText(), "Version 2 preparing...") << "generation status waits for the captcha";
 }
 
-TEST_F (EditorTest, RecordingIsStoppedWhenTheHostFallsSilent)
+TEST_F (EditorTest, TheRecordButtonShowsStopWhileATakeRecords)
 {
     link->recording = true;
-    link->armed = true;
-    processor.lastProcessMs = juce::Time::currentTimeMillis();
     editor->timerCallback();
-    EXPECT_TRUE (link->recording);
     EXPECT_EQ (editor->recordButton.icon, IconButton::stop);
 
-    processor.lastProcessMs = juce::Time::currentTimeMillis() - 300;
+    link->recording = false;
     editor->timerCallback();
-    EXPECT_FALSE (link->recording);
-    EXPECT_FALSE (link->armed);
-    EXPECT_FALSE (link->stoppedByHost) << "taken by the same tick";
-    EXPECT_EQ (link->stops, 1);
     EXPECT_EQ (editor->recordButton.icon, IconButton::record);
-}
-
-TEST_F (EditorTest, RecordingStopsAtThePlanLimit)
-{
-    struct Case { int limit; double seconds; bool stops; };
-
-    for (auto c : { Case { 45, 44.9, false }, Case { 45, 45.0, true }, Case { 0, 5000.0, false }, Case { 120, 121.0, true } })
-    {
-        link->recording = true;
-        link->armed = true;
-        link->stops = 0;
-        link->seconds = c.seconds;
-        link->account.maxRecordSec = c.limit;
-        processor.lastProcessMs = juce::Time::currentTimeMillis();
-        editor->setStatus ("Ready", false);
-
-        editor->timerCallback();
-
-        EXPECT_EQ (link->stops, c.stops ? 1 : 0) << c.limit << " " << c.seconds;
-        EXPECT_EQ (link->recording, ! c.stops);
-        if (c.stops)
-        {
-            EXPECT_FALSE (link->armed);
-            EXPECT_EQ (editor->statusLabel.getTooltip(), "Reached " + juce::String (c.limit) + "s limit for your plan");
-        }
-    }
 }
 
 TEST_F (EditorTest, RecordingInfoLine)
@@ -212,25 +179,6 @@ TEST_F (EditorTest, RecordingInfoLine)
         EXPECT_EQ (editor->recInfoLabel.getText(), c.text);
         EXPECT_EQ (editor->recInfoLabel.findColour (juce::Label::textColourId), juce::Colour (c.colour)) << c.text;
     }
-}
-
-TEST_F (EditorTest, FinishedTakeMarksTheProjectDirtyOnceItsFileIsUsable)
-{
-    link->recording = true;
-    link->armed = true;
-    processor.lastProcessMs = juce::Time::currentTimeMillis();
-    editor->timerCallback();
-
-    link->recording = false;
-    link->armed = false;
-    editor->timerCallback();
-    EXPECT_TRUE (editor->recordingFinishedPending);
-    EXPECT_FALSE (processor.projectDirty.load());
-
-    giveUsableRecording();
-    editor->timerCallback();
-    EXPECT_FALSE (editor->recordingFinishedPending);
-    EXPECT_TRUE (processor.projectDirty.load());
 }
 
 TEST_F (EditorTest, ReconnectingGlobeShowsWhileTheSessionIsUnconfirmed)

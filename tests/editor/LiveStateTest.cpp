@@ -199,17 +199,3 @@ TEST_F (EditorTest, ARefusedTakeSaysWhyInTheStatusLine)
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return link->presses == 1; }, 1000));
     EXPECT_EQ (editor->statusLabel.getText(), "Can't record at 384 kHz");
 }
-
-TEST_F (EditorTest, AFailedDiskWriteStopsTheTakeWithAMessage)
-{
-    link->recording = link->armed = true;
-    link->writeFailed = true;
-    processor.lastProcessMs = juce::Time::currentTimeMillis();
-    editor->timerCallback();
-
-    EXPECT_FALSE (link->recording);
-    EXPECT_FALSE (link->armed);
-    EXPECT_EQ (link->stops, 1);
-    EXPECT_EQ (editor->statusLabel.getText(), "ERROR");
-    EXPECT_EQ (editor->statusLabel.getTooltip(), "Recording stopped: can't write the recording");
-}

@@ -3,6 +3,7 @@
 // the instrument switch over the cache, the Max-quality upgrade and its failures.
 
 #include "FakeWorkflowView.h"
+#include "core/StemKey.h"
 #include "ScriptedPeer.h"
 #include "TestCipher.h"
 #include "TestEnvironment.h"

@@ -152,6 +152,7 @@ TEST (HostPlayForMe, TheWindowClosedASecondAfterPlayForMeTheStemStillArrivesAndP
     double fileRate = 0.0;
     const auto file = readWhole (stem, fileRate);
     ASSERT_GT (file.getNumSamples(), 0);
+    plugin->setNonRealtime (true); // rendered as fast as the machine goes: an offline render
     const auto out = render (*plugin, takeStart - 0.5, 4.0);
     const auto lead = (int) std::lround (0.5 * rate);
 

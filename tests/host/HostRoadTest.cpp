@@ -219,8 +219,10 @@ TEST (HostRoad, AReopenedRoadPlaysItsAdjustedStemSampleExact)
 
     // The timeline from a second before the take (VST3 has no time before zero) to half a
     // second after the stem's end.
+    // The test renders as fast as the machine goes, which a host does only as an offline render.
     const auto from = juce::jmax ((juce::int64) 0, start - (juce::int64) rate);
     const auto total = (start - from) + length + (juce::int64) (rate / 2);
+    plugin->setNonRealtime (true);
     const auto out = play (*plugin, rate, from, (int) ((total + blockSize - 1) / blockSize));
 
     for (int ch = 0; ch < 2; ++ch)

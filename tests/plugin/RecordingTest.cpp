@@ -1,4 +1,4 @@
-#include "editor/ProcessorLink.h"
+#include "plugin/ProcessorLink.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
 

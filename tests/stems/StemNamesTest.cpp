@@ -1,3 +1,4 @@
+#include "core/StemKey.h"
 #include "stems/StemNames.h"
 #include "stems/SunoStemList.h"
 

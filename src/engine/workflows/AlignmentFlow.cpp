@@ -1,6 +1,7 @@
 #include "engine/workflows/AlignmentFlow.h"
 
 #include "align/AlignNames.h"
+#include "core/StemKey.h"
 #include "plugin/AlignedStemFiles.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
@@ -30,7 +31,7 @@ juce::String AlignmentFlow::alignFileTag() const
 
 juce::String AlignmentFlow::currentKey() const
 {
-    return aligncache::keyOf (live.loadedStemVersion, live.loadedStemInstrument, ! live.loadedFromSuno);
+    return stemKey (live.loadedStemVersion, live.loadedStemInstrument, ! live.loadedFromSuno);
 }
 
 bool AlignmentFlow::alignmentExists() const
@@ -204,7 +205,7 @@ void AlignmentFlow::startAlignment (StemAlignJob job, bool carryLocalCorrection)
                 return;
 
             // A correction the user made to the locally separated stem carries over.
-            const auto local = live.alignCache.find (aligncache::keyOf (live.loadedStemVersion, live.loadedStemInstrument, true));
+            const auto local = live.alignCache.find (stemKey (live.loadedStemVersion, live.loadedStemInstrument, true));
             if (local != live.alignCache.end() && local->second.isCorrected())
             {
                 setShiftAndStretch (local->second.shiftMs, local->second.stretch);

@@ -1,5 +1,6 @@
 #include "engine/workflows/StemsFlow.h"
 
+#include "core/StemKey.h"
 #include "engine/Instruments.h"
 #include "plugin/PaidJobHold.h"
 #include "plugin/PluginProcessor.h"

@@ -34,12 +34,7 @@ void Workflow::leaveSync()
     live.inSync = false;
 
     if (shown())
-    {
-        processor.inSync = false;
-        processor.recPlayer.stop();
-        processor.genPlayer.stop();
-        processor.notifyStateChanged();
-    }
+        processor.leaveSync();
 
     auto& view = live.generatedView;
     view.previewActive = false;

@@ -1,4 +1,4 @@
-#include "ProcessorLink.h"
+#include "plugin/ProcessorLink.h"
 
 #include "plugin/PluginProcessor.h"
 

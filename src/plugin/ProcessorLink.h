@@ -18,10 +18,11 @@ struct AccountLimits
     int maxParts = 2; ///< parts the plan allows (2 signed out)
 };
 
-/** The processor's recorder, Record-button sequence and account state as the window drives them.
+/** The processor's recorder, Record-button sequence and account state as the window and the
+    take's safety checks (TakeWatch) drive them.
 
     Every call goes to the processor (its recorder, recording flags and published account).
-    Tests derive from it to drive the window through recording and account states without a
+    Tests derive from it to drive them through recording and account states without a
     host or an account service. Message thread only, like the editor that owns it.
 */
 class ProcessorLink
