@@ -38,7 +38,10 @@ void AboutOverlay::loadAboutImage (const juce::String& url)
         return;
     }
 
-    juce::Thread::launch ([url, overlay = SafePointer<AboutOverlay> (this)]() mutable
+    if (runInBackground == nullptr)
+        return;
+
+    runInBackground ([url, overlay = SafePointer<AboutOverlay> (this)] (const ond::JobGuard& guard) mutable
     {
         juce::Image image;
 
@@ -47,7 +50,7 @@ void AboutOverlay::loadAboutImage (const juce::String& url)
         {
             ond::WatchedRequest request (juce::URL (url),
                                          juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress).withConnectionTimeoutMs (8000),
-                                         ond::RequestDeadline::pageMs);
+                                         ond::RequestDeadline::pageMs, [guard] { return guard.active(); });
 
             // Capped like every other answer: a huge, endless or endlessly slow one leaves the place empty.
             juce::MemoryBlock data;
@@ -55,11 +58,11 @@ void AboutOverlay::loadAboutImage (const juce::String& url)
                 image = juce::ImageFileFormat::loadFrom (data.getData(), data.getSize());
         });
 
-        juce::MessageManager::callAsync ([overlay = std::move (overlay), image]
+        return [overlay = std::move (overlay), image]
         {
             if (auto* o = overlay.getComponent(); o != nullptr && image.isValid())
                 o->setAboutImage (image);
-        });
+        };
     });
 }
 

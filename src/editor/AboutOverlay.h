@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/BackgroundWork.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -20,6 +22,9 @@ public:
         1 MiB, within the page deadline). A failed or larger download leaves the place empty.
     */
     void loadAboutImage (const juce::String& url);
+
+    /** Where the download runs: the processor's job runner (set by the window). */
+    ond::BackgroundRunner runInBackground;
 
     /** True once the picture has been set or downloaded. */
     bool hasAboutImage() const { return aboutImage.isValid(); }

@@ -94,12 +94,12 @@ void LoginOverlay::showMessage (const juce::String& message, juce::Colour colour
 
 void LoginOverlay::probeNetwork (const juce::String& websiteUrl)
 {
-    if (probing || ! isVisible())
+    if (probing || ! isVisible() || runInBackground == nullptr)
         return;
 
     probing = true;
 
-    juce::Thread::launch ([url = websiteUrl, overlay = SafePointer<LoginOverlay> (this)]() mutable
+    runInBackground ([url = websiteUrl, overlay = SafePointer<LoginOverlay> (this)] (const ond::JobGuard& guard) mutable
     {
         auto reachable = false;
 
@@ -110,15 +110,15 @@ void LoginOverlay::probeNetwork (const juce::String& websiteUrl)
                                              juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                                                  .withConnectionTimeoutMs (4000)
                                                  .withNumRedirectsToFollow (5),
-                                             ond::RequestDeadline::answerMs);
+                                             ond::RequestDeadline::answerMs, [guard] { return guard.active(); });
             reachable = probe.answered();
         });
 
-        juce::MessageManager::callAsync ([overlay = std::move (overlay), reachable]
+        return [overlay = std::move (overlay), reachable]
         {
             if (auto* o = overlay.getComponent())
                 o->probeFinished (reachable);
-        });
+        };
     });
 }
 

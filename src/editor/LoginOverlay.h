@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/BackgroundWork.h"
+
 #include "editor/GoogleSignInButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -33,6 +35,9 @@ public:
         globe. Does nothing while a probe runs or while the overlay is hidden.
     */
     void probeNetwork (const juce::String& websiteUrl);
+
+    /** Where the probe runs: the processor's job runner (set by the window). */
+    ond::BackgroundRunner runInBackground;
 
     void paint (juce::Graphics&) override;
     void resized() override;

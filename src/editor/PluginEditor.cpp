@@ -282,6 +282,10 @@ void OndalureAudioProcessorEditor::buildOverlays()
     loginOverlay.onSignUp = [this] { openRegisterPage(); };
     loginOverlay.onGlobeClick = [this] { openWebsite(); };
     processor.onAuthChanged = [this] { updateAuthUI(); };
+    loginOverlay.runInBackground = aboutOverlay.runInBackground = [&p = processor] (ond::BackgroundWork work)
+    {
+        p.engine->runAccountJob (std::move (work));
+    };
     captchaOverlay.onCancel = [this] { generationFlow().cancelCaptcha(); };
     captchaOverlay.onBrowserOpened = [this] { generationFlow().captchaOpenedInBrowser(); };
 

@@ -48,8 +48,9 @@ void SignInFlow::startGoogleSignIn()
     auto cancelFlag = std::make_shared<std::atomic<bool>> (false);
     overlay.googleLoginCancel = cancelFlag;
 
-    juce::Thread::launch ([url = processor.getWebsiteUrl(), cancelFlag, timing = googleTiming,
-                           safe = juce::Component::SafePointer<LoginOverlay> (&overlay), p = &processor]() mutable
+    processor.engine->runAccountJob ([url = processor.getWebsiteUrl(), cancelFlag, timing = googleTiming,
+                                      safe = juce::Component::SafePointer<LoginOverlay> (&overlay), p = &processor] (const ond::JobGuard&) mutable
+        -> std::function<void()>
     {
         std::optional<ond::BrowserSignIn::Outcome> outcome;
 
@@ -58,12 +59,12 @@ void SignInFlow::startGoogleSignIn()
             outcome = ond::BrowserSignIn::Outcome { false, {}, "Google sign-in failed (" + failure + ")" };
 
         if (! outcome.has_value())
-            return;
+            return {};
 
-        juce::MessageManager::callAsync ([safe = std::move (safe), p, cancelFlag, outcome = *outcome]
+        return [safe = std::move (safe), p, cancelFlag, outcome = *outcome]
         {
             finishGoogleSignIn (safe, *p, *cancelFlag, outcome);
-        });
+        };
     });
 }
 

@@ -20,7 +20,7 @@ bool usable (const juce::String& path)
 }
 } // namespace
 
-Engine::Engine (OndalureAudioProcessor& p) : processor (p), loadedRestore (p.stateRestores.load())
+Engine::Engine (OndalureAudioProcessor& p) : processor (p), accountJobs (p.jobRunner), loadedRestore (p.stateRestores.load())
 {
     matchRecords();
 }
@@ -86,6 +86,13 @@ void Engine::load (PartWork& p)
 AuthInfo Engine::account() const
 {
     return processor.getAuthInfo();
+}
+
+void Engine::runAccountJob (BackgroundWork work)
+{
+    accountJobs.start (processor.jobRunner.tagFor (-1),
+                       [work = std::move (work)] (JobRunner::Context& job) -> JobRunner::Completion { return work (job.guard()); },
+                       [] {});
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AuthInfo.h"
+#include "core/BackgroundWork.h"
 #include "engine/PartSwitch.h"
 #include "engine/PartWork.h"
 
@@ -74,6 +75,11 @@ public:
     /** The account as last published (for the out-of-credit offer). */
     AuthInfo account() const;
 
+    /** Runs a request for the account or the window on the processor's job runner, so no
+        window starts a thread of its own; its completion runs while the processor lives.
+    */
+    void runAccountJob (BackgroundWork work);
+
 private:
     /** Adds a PartWork for each record that has none. */
     void matchRecords();
@@ -91,6 +97,7 @@ private:
     void saveShownPart();
 
     OndalureAudioProcessor& processor;
+    JobRunner::Scope accountJobs;
     std::vector<std::unique_ptr<PartWork>> works;
     WorkflowView* view = nullptr;
     int loadedRestore = 0;    ///< the processor's stateRestores that the parts' work was built from

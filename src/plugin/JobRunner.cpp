@@ -160,6 +160,9 @@ JobRunner::~JobRunner()
 
 JobTag JobRunner::tagFor (int part) const
 {
+    if (part < 0)
+        return { part, 0 }; // no part's work: never replaced
+
     const auto own = part >= 0 && part < (int) counters.size() ? counters[(size_t) part] : 0;
     return { part, own + restores };
 }

@@ -114,7 +114,10 @@ public:
     /** Cancels every job and waits for each to end. Message thread. */
     ~JobRunner();
 
-    /** The tag a job started now for `part` carries. Message thread. */
+    /** The tag a job started now for `part` carries; a negative part names work of no part
+        (the account's, the window's requests), which no replacement or restore drops.
+        Message thread.
+    */
     JobTag tagFor (int part) const;
 
     /** Moves `part`'s result counter: the results of jobs started before no longer land. Message thread. */

@@ -2,6 +2,7 @@
 #include "editor/AboutOverlay.h"
 #include "editor/GoogleSignInButton.h"
 #include "editor/NetGlobe.h"
+#include "plugin/PluginProcessor.h"
 
 #include "LocalHttpServer.h"
 #include "TestEnvironment.h"
@@ -70,13 +71,17 @@ TEST (AboutOverlay, CentresItsCardAndClosesFromTheCornerButton)
 
     for (auto c : { Case { 1080, 700, { 320, 134, 440, 432 } }, Case { 400, 500, { 20, 34, 360, 432 } } })
     {
-        AboutOverlay about;
+        OndalureAudioProcessor processor { ondtest::offlineAddresses() };
+    AboutOverlay about;
+    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine->runAccountJob (std::move (work)); };
         about.setSize (c.width, c.height);
         EXPECT_EQ (about.cardBounds(), c.card);
         EXPECT_EQ (about.closeButton.getBounds(), juce::Rectangle<int> (c.card.getRight() - 40, c.card.getY() + 10, 30, 30));
     }
 
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     AboutOverlay about;
+    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine->runAccountJob (std::move (work)); };
     int closed = 0;
     about.onClose = [&closed] { ++closed; };
     about.closeButton.triggerClick();
@@ -91,7 +96,9 @@ TEST (AboutOverlay, DownloadsThePictureOnceAndKeepsIt)
     juce::PNGImageFormat().writeImageToStream (picture, png);
     ondtest::LocalHttpServer server (png.getMemoryBlock(), "image/png");
 
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     AboutOverlay about;
+    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine->runAccountJob (std::move (work)); };
     about.setSize (1080, 700);
     about.loadAboutImage (server.url() + "/about.png");
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return about.hasAboutImage(); }, 10000));
@@ -118,7 +125,9 @@ TEST (AboutOverlay, APictureLargerThanAnyAnswerLeavesThePlaceEmpty)
     const auto previousHandler = std::signal (SIGPIPE, SIG_IGN);
     ondtest::LocalHttpServer server (png.getMemoryBlock(), "image/png");
 
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     AboutOverlay about;
+    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine->runAccountJob (std::move (work)); };
     about.loadAboutImage (server.url() + "/about.png");
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return server.requests() == 1; }, 10000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
@@ -128,7 +137,9 @@ TEST (AboutOverlay, APictureLargerThanAnyAnswerLeavesThePlaceEmpty)
 
 TEST (AboutOverlay, AFailedDownloadLeavesThePlaceEmpty)
 {
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     AboutOverlay about;
+    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine->runAccountJob (std::move (work)); };
     about.loadAboutImage ("http://127.0.0.1:9/about.png");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
     EXPECT_FALSE (about.hasAboutImage());

@@ -204,6 +204,7 @@ TEST (EditorWithProcessor, RecordArmsATakeThatTheTimerStopsWhenTheHostFallsSilen
 
     processor.recorder.recording = true; // as the audio thread does when the host starts
     processor.lastProcessMs = juce::Time::currentTimeMillis() - 300;
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! processor.armed.load(); }, 1000)) << "the processor's check";
     editor.timerCallback();
     EXPECT_FALSE (processor.armed.load());
     EXPECT_FALSE (processor.recorder.active.load());

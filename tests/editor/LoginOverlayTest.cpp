@@ -1,4 +1,5 @@
 #include "editor/LoginOverlay.h"
+#include "plugin/PluginProcessor.h"
 
 #include "TestEnvironment.h"
 
@@ -106,7 +107,9 @@ TEST (LoginOverlay, BusyDisablesBothSignInButtons)
 TEST (LoginOverlay, ProbeOfAnUnreachableWebsiteTurnsTheGlobeRed)
 {
     // Port 9 (discard) has no listener on this machine: the connection is refused at once.
+    OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     LoginOverlay overlay;
+    overlay.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine->runAccountJob (std::move (work)); };
     overlay.setSize (1080, 700);
     overlay.setVisible (true);
 

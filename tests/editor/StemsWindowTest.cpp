@@ -60,7 +60,8 @@ TEST_F (StemsWindowTest, DeliveredVersionPlaysAndTheUpgradeAsksWithTheAccountsCo
 
     editor->stemsFlow().playProcessVersion (1, false);
     ASSERT_TRUE (waitFor ([&] { return ! live.busy.versionPreparing[1]; }));
-    EXPECT_EQ (editor->statusLabel.getTooltip(), "Version 2 ready - click to compare");
+    // (The window may ask for input monitoring meanwhile: no host calls the plug-in here.)
+    EXPECT_EQ (live.status.text, "Version 2 ready - click to compare");
 
     // The Max upgrade of the shown stem is confirmed first, with the price the account reports.
     live.genSource = 3;
