@@ -6,6 +6,9 @@
 #include "StemRoutes.h"
 #include "WebsiteRoutes.h"
 
+#include <cstdio>
+#include <mutex>
+
 namespace ond::service
 {
 namespace
@@ -19,6 +22,32 @@ ServiceOptions withFolders (ServiceOptions options)
         || ! options.dataFolder.getChildFile ("clips").createDirectory())
         throw std::runtime_error ("cannot create the data folder " + options.dataFolder.getFullPathName().toStdString());
     return options;
+}
+
+/** When the request being handled on this thread arrived (its headers read), in milliseconds of
+    the monotonic clock. */
+thread_local double requestArrivedMs = 0.0;
+
+/** One line on stdout per answered request: "request ARRIVED ANSWERED METHOD PATH STATUS", the
+    times in milliseconds of the monotonic clock (the one juce::Time::getMillisecondCounterHiRes
+    reads in every process), the answer's time taken once it is written. A benchmark tells the
+    service's time from its client's with it. */
+void logRequests (httplib::Server& server)
+{
+    server.set_pre_routing_handler ([] (const httplib::Request&, httplib::Response&)
+    {
+        requestArrivedMs = juce::Time::getMillisecondCounterHiRes();
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    server.set_logger ([] (const httplib::Request& req, const httplib::Response& res)
+    {
+        static std::mutex lock;
+        const std::lock_guard<std::mutex> one (lock);
+        std::printf ("request %.3f %.3f %s %s %d\n", requestArrivedMs, juce::Time::getMillisecondCounterHiRes(),
+                     req.method.c_str(), req.path.c_str(), res.status);
+        std::fflush (stdout);
+    });
 }
 
 void configure (httplib::Server& server, size_t maxPayload)
@@ -48,6 +77,12 @@ Service::Service (const ServiceOptions& options) : ctx (std::make_unique<Service
     const auto maxPayload = (size_t) options.maxUploadMegabytes * 1024 * 1024;
     configure (website, maxPayload);
     configure (stems, maxPayload);
+
+    if (options.logRequests)
+    {
+        logRequests (website);
+        logRequests (stems);
+    }
 
     AccountRoutes::install (website, *ctx);
     WebsiteRoutes::install (website, *ctx);

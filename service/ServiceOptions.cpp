@@ -45,6 +45,12 @@ bool ServiceOptions::parse (int argc, const char* const* argv, ServiceOptions& o
             continue;
         }
 
+        if (arg == "--log-requests")
+        {
+            options.logRequests = true;
+            continue;
+        }
+
         if (i + 1 >= argc)
         {
             error = "missing value after " + arg;
@@ -123,6 +129,7 @@ std::string ServiceOptions::usage()
            "  --job-step-ms N         pause between progress steps of a job (default 150)\n"
            "  --session-idle-seconds N  end a session unused for N seconds (default 28800, 8 hours)\n"
            "  --test-switches         serve the /admin/ routes that arm faults (tests only)\n"
+           "  --log-requests          print a line per request: arrival and answer times, method, path, status\n"
            "  --help                  this text\n";
 }
 } // namespace ond::service

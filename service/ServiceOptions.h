@@ -18,6 +18,7 @@ struct ServiceOptions
     int jobStepMs = 150;    ///< pace of a job's rising progress
     int sessionIdleSeconds = 8 * 3600; ///< a session unused this long ends
     bool testSwitches = false; ///< serve the "/admin/" routes the tests arm faults with
+    bool logRequests = false;  ///< print each request's arrival and answer times on stdout
     bool showHelp = false;
 
     /** Parses argv; false with `error` set on a bad option. */

@@ -57,7 +57,7 @@ bool LocalService::start()
         argv.push_back (const_cast<char*> (a.c_str()));
 
     argv.push_back (nullptr);
-    const auto log = data.getChildFile ("service.log").getFullPathName().toStdString();
+    const auto logPath = log().getFullPathName().toStdString();
 
     pid = ::fork();
 
@@ -66,7 +66,7 @@ bool LocalService::start()
         // A test that dies (an X error ends the process at once) takes its service with it.
         ::prctl (PR_SET_PDEATHSIG, SIGTERM);
 
-        if (std::freopen (log.c_str(), "a", stdout) == nullptr)
+        if (std::freopen (logPath.c_str(), "a", stdout) == nullptr)
             ::_exit (126);
 
         ::execv (argv[0], argv.data());

@@ -32,6 +32,9 @@ public:
     juce::String url() const { return "http://127.0.0.1:" + juce::String (port); }
     juce::String stemUrl() const { return "http://127.0.0.1:" + juce::String (stemPort); }
 
+    /** Where the service's output goes (its request lines, when started with --log-requests). */
+    juce::File log() const { return data.getChildFile ("service.log"); }
+
 private:
     juce::File data = juce::File::createTempFile ("ondalure-service");
     std::vector<std::string> extra;

@@ -79,7 +79,7 @@ private:
 };
 
 //==============================================================================
-Road::Road (const juce::File& f) : folder (f)
+Road::Road (const juce::File& f, double seconds) : folder (f), takeSeconds (seconds)
 {
     folder.deleteRecursively();
     setFolder ("XDG_CONFIG_HOME", folder.getChildFile ("config"));
@@ -213,11 +213,11 @@ bool Road::travel (const juce::File& saveInto)
     const auto band = [this]
     {
         const auto quiet = notCounted(); // the musician's playing, made up for the test
-        return SynthTakes::render (SynthTakes::Content::band, 30.0);
+        return SynthTakes::render (SynthTakes::Content::band, takeSeconds);
     }();
 
     return signIn()
-        && recordTake (band, 2.0, 30.0)
+        && recordTake (band, 2.0, takeSeconds)
         && pickInstrument ("Bass")
         && playForMe()
         && adjust (25, 4)
@@ -226,7 +226,7 @@ bool Road::travel (const juce::File& saveInto)
         && exportTo (folder.getChildFile ("exports/bass.wav"))
         && startDrag()
         && newPart()
-        && recordTake (band, 40.0, 30.0)
+        && recordTake (band, takeSeconds + 10.0, takeSeconds)
         && pickInstrument ("Bass")
         && playForMe()
         && hostSave (saveInto)
@@ -310,6 +310,7 @@ bool Road::playForMe()
     const auto instrument = editor->selectedInstrument();
     const auto part = plugin->currentPartIdx;
     auto& live = editor->live();
+    plays.push_back ({ juce::Time::getMillisecondCounterHiRes(), 0.0, instrument });
 
     if (! check (hand::press (editor->generateButton), "Play for Me can be pressed"))
         return false;
@@ -331,6 +332,10 @@ bool Road::playForMe()
         {
             const auto now = juce::Time::getMillisecondCounterHiRes();
             steps.push_back ({ "  " + juce::String (stages[next].name), now - since });
+
+            if (juce::String (stages[next].name) == "separation")
+                plays.back().inSyncMs = now;
+
             since = now;
             snapshot (stages[next].picture);
             ++next;

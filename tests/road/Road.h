@@ -31,12 +31,15 @@ public:
     };
 
     /** A session in `folder`: the user's folders (settings, data, cache) under it, the local
-        service started on free ports. */
-    explicit Road (const juce::File& sessionFolder);
+        service started on free ports, logging its requests. Each take lasts `takeSeconds`. */
+    explicit Road (const juce::File& sessionFolder, double takeSeconds = 30.0);
     ~Road();
 
     /** Whether the service runs. */
     bool ready() const { return serviceStarted; }
+
+    /** The service's output: a line per request with its arrival and answer times. */
+    juce::File serviceLog() const { return service.log(); }
 
     /** Counts the message thread's stalls by the road's place; may be null. */
     void watchWith (MessageThreadWatchdog* w) { watchdog = w; }
@@ -102,8 +105,17 @@ public:
     bool showPreviousPart (int expectedIndex);
 
     //==============================================================================
+    /** When Play for Me was clicked and when its stem played in sync, by the message thread's
+        clock (juce::Time::getMillisecondCounterHiRes, milliseconds), once per part. */
+    struct PlayForMeTimes
+    {
+        double clickMs = 0.0, inSyncMs = 0.0;
+        juce::String instrument;
+    };
+
     /** Times of the steps, then the statuses seen along them. */
     std::vector<Timing> steps, statuses;
+    std::vector<PlayForMeTimes> plays;
     juce::StringArray problems;
 
     OndalureAudioProcessor& processor() { return *plugin; }
@@ -126,7 +138,8 @@ private:
     void closeAll();
 
     juce::File folder, snapshots;
-    LocalService service;
+    const double takeSeconds;
+    LocalService service { { "--log-requests" } };
     bool serviceStarted = false;
     FastClock clock;
     MessageThreadWatchdog* watchdog = nullptr;

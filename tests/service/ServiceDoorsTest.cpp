@@ -135,3 +135,56 @@ TEST (ServiceOptions, TheStemHostNamesThisMachineOnly)
             EXPECT_EQ (error, std::string ("bad --stem-host: ") + c.value);
     }
 }
+
+TEST (ServiceOptions, WithTheRequestLogEachAnswerIsALineWithItsTimesOnTheMonotonicClock)
+{
+    for (const auto logged : { true, false })
+    {
+        ondtest::ServiceProcess service ("demo@ondalure.test", "demo-password",
+                                         logged ? juce::StringArray { "--log-requests" } : juce::StringArray {});
+        ASSERT_TRUE (service.isRunning());
+
+        const auto before = juce::Time::getMillisecondCounterHiRes();
+        httplib::Client stems ("127.0.0.1", service.stemPort());
+        const auto health = stems.Get ("/health");
+        ASSERT_TRUE (health);
+
+        // The line is written once the answer is: it may follow the client's read by a moment.
+        juce::StringArray answered;
+        const auto deadline = before + 5000.0;
+
+        while (answered.isEmpty() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
+            juce::Thread::sleep (logged ? 10 : 250);
+            juce::StringArray lines;
+            lines.addLines (service.dataFolder().getChildFile ("service.log").loadFileAsString());
+
+            for (const auto& line : lines)
+                if (line.startsWith ("request "))
+                    answered.add (line);
+
+            if (! logged)
+                break;
+        }
+
+        const auto seen = juce::Time::getMillisecondCounterHiRes();
+
+        if (! logged)
+        {
+            EXPECT_TRUE (answered.isEmpty()) << answered.joinIntoString ("\n");
+            continue;
+        }
+
+        ASSERT_EQ (answered.size(), 1) << answered.joinIntoString ("\n");
+        const auto words = juce::StringArray::fromTokens (answered[0], " ", "");
+        ASSERT_EQ (words.size(), 6) << answered[0];
+        EXPECT_EQ (words[3] + " " + words[4] + " " + words[5], "GET /health " + juce::String (health->status));
+
+        // The times are on the client's clock: the request arrived after it was sent and was
+        // answered before its line was read.
+        const auto arrived = words[1].getDoubleValue(), answeredMs = words[2].getDoubleValue();
+        EXPECT_LE (before, arrived);
+        EXPECT_LE (arrived, answeredMs);
+        EXPECT_LE (answeredMs, seen);
+    }
+}
