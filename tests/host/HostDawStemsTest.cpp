@@ -39,28 +39,7 @@ void writeStem (const juce::File& file)
 /** The host plays from `playFrom` seconds with silent input and returns what the plug-in put out. */
 juce::AudioBuffer<float> playFromStart (juce::AudioPluginInstance& plugin, double rate)
 {
-    ScriptedPlayHead head;
-    head.sampleRate = rate;
-    head.seconds = playFrom;
-    head.playing = true;
-    plugin.setPlayHead (&head);
-
-    const auto numBlocks = (int) (1.5 * rate) / blockSize;
-    juce::AudioBuffer<float> all (2, numBlocks * blockSize);
-    juce::MidiBuffer midi;
-
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        juce::AudioBuffer<float> io (2, blockSize);
-        io.clear();
-        plugin.processBlock (io, midi);
-        head.advance (blockSize, rate);
-        for (int ch = 0; ch < 2; ++ch)
-            all.copyFrom (ch, b * blockSize, io, ch, 0, blockSize);
-    }
-
-    plugin.setPlayHead (nullptr);
-    return all;
+    return renderPlaying (plugin, rate, blockSize, playFrom, (int) (1.5 * rate) / blockSize);
 }
 
 /** Where the stem is heard: the first and one past the last sample above half its level. */

@@ -262,6 +262,22 @@ void runHostFor (int ms)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
 }
 
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            if (std::abs (a.getPixelAt (x, y).getBrightness() - b.getPixelAt (x, y).getBrightness()) > 0.1f)
+                ++n;
+    return n;
+}
+
+bool enableDawSync()
+{
+    return settingsFile().replaceWithText (settingsFile().loadFileAsString().replace (
+        "</PROPERTIES>", R"(<VALUE name="dawSync" val="1"/></PROPERTIES>)"));
+}
+
 bool runHostUntil (std::function<bool()> done, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;

@@ -87,6 +87,12 @@ private:
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 };
 
+/** How many pixels of two pictures of the same area differ clearly. */
+int differingPixels (const juce::Image& a, const juce::Image& b);
+
+/** Turns "Sync DAW playback" on in the plug-in's settings file (a signed-in user's). */
+bool enableDawSync();
+
 /** Runs the host's message loop (and with it the plug-in's window) for `ms`. */
 void runHostFor (int ms);
 

@@ -153,10 +153,7 @@ TEST (HostParts, EachPartKeepsItsWorkThroughSwitchesASaveAndAMoveToAnotherMachin
     if (! user.ready())
         GTEST_SKIP() << "the local service did not start";
 
-    const auto settings = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
-                              .getChildFile ("Ondalure/Ondalure.settings");
-    ASSERT_TRUE (settings.replaceWithText (settings.loadFileAsString().replace (
-        "</PROPERTIES>", R"(<VALUE name="dawSync" val="1"/></PROPERTIES>)")));
+    ASSERT_TRUE (enableDawSync());
 
     const auto machineA = juce::File::createTempFile ("parts-a"), machineB = juce::File::createTempFile ("parts-b");
     juce::MemoryBlock savedByA;

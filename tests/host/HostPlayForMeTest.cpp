@@ -43,33 +43,6 @@ juce::File playedStem (const juce::XmlElement& part, const juce::File& folder)
     return {};
 }
 
-/** What the host puts out, with silent input, for `seconds` from host time `from`. */
-juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, double from, double seconds)
-{
-    ScriptedPlayHead head;
-    head.sampleRate = rate;
-    head.seconds = from;
-    head.playing = true;
-    plugin.setPlayHead (&head);
-
-    const auto numBlocks = (int) (seconds * rate) / blockSize;
-    juce::AudioBuffer<float> all (2, numBlocks * blockSize);
-    juce::MidiBuffer midi;
-
-    for (int b = 0; b < numBlocks; ++b)
-    {
-        juce::AudioBuffer<float> io (2, blockSize);
-        io.clear();
-        plugin.processBlock (io, midi);
-        head.advance (blockSize, rate);
-        for (int ch = 0; ch < 2; ++ch)
-            all.copyFrom (ch, b * blockSize, io, ch, 0, blockSize);
-    }
-
-    plugin.setPlayHead (nullptr);
-    return all;
-}
-
 juce::AudioBuffer<float> readWhole (const juce::File& file, double& fileRate)
 {
     juce::AudioFormatManager formats;
@@ -84,16 +57,6 @@ juce::AudioBuffer<float> readWhole (const juce::File& file, double& fileRate)
     reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
     return audio;
 }
-
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int n = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (std::abs (a.getPixelAt (x, y).getBrightness() - b.getPixelAt (x, y).getBrightness()) > 0.1f)
-                ++n;
-    return n;
-}
 } // namespace
 
 TEST (HostPlayForMe, TheWindowClosedASecondAfterPlayForMeTheStemStillArrivesAndPlaysInTheHost)
@@ -102,10 +65,7 @@ TEST (HostPlayForMe, TheWindowClosedASecondAfterPlayForMeTheStemStillArrivesAndP
     if (! user.ready())
         GTEST_SKIP() << "the local service did not start";
 
-    const auto settings = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}))
-                              .getChildFile ("Ondalure/Ondalure.settings");
-    ASSERT_TRUE (settings.replaceWithText (settings.loadFileAsString().replace (
-        "</PROPERTIES>", R"(<VALUE name="dawSync" val="1"/></PROPERTIES>)")));
+    ASSERT_TRUE (enableDawSync());
 
     auto plugin = loadPlugin (rate, blockSize);
     ASSERT_NE (plugin, nullptr);
@@ -153,7 +113,7 @@ TEST (HostPlayForMe, TheWindowClosedASecondAfterPlayForMeTheStemStillArrivesAndP
     const auto file = readWhole (stem, fileRate);
     ASSERT_GT (file.getNumSamples(), 0);
     plugin->setNonRealtime (true); // rendered as fast as the machine goes: an offline render
-    const auto out = render (*plugin, takeStart - 0.5, 4.0);
+    const auto out = renderPlaying (*plugin, rate, blockSize, takeStart - 0.5, (int) (4.0 * rate) / blockSize);
     const auto lead = (int) std::lround (0.5 * rate);
 
     EXPECT_LT (out.getMagnitude (0, lead - 64), 1.0e-6f) << "silence before the take";

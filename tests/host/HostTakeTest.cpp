@@ -86,17 +86,6 @@ void expectTakeIn (const juce::MemoryBlock& hostState, const juce::File& take)
     EXPECT_EQ (entry->data, bytesOf (take));
 }
 
-/** How many pixels of two pictures of the same area differ clearly. */
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int n = 0;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (std::abs (a.getPixelAt (x, y).getBrightness() - b.getPixelAt (x, y).getBrightness()) > 0.1f)
-                ++n;
-    return n;
-}
-
 /** Restores `hostState` on another machine: the take comes back byte for byte and its
     waveform shows in the window, where an instance without a take shows none.
 */

@@ -75,4 +75,30 @@ void fillWithNoise (juce::AudioBuffer<float>& buffer, int seed)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             buffer.setSample (ch, i, random.nextFloat() * 2.0f - 1.0f);
 }
+
+juce::AudioBuffer<float> renderPlaying (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize,
+                                        double fromSeconds, int numBlocks)
+{
+    ScriptedPlayHead head;
+    head.sampleRate = sampleRate;
+    head.seconds = fromSeconds;
+    head.playing = true;
+    plugin.setPlayHead (&head);
+
+    juce::AudioBuffer<float> all (2, numBlocks * blockSize);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        juce::AudioBuffer<float> io (2, blockSize);
+        io.clear();
+        plugin.processBlock (io, midi);
+        head.advance (blockSize, sampleRate);
+        for (int ch = 0; ch < 2; ++ch)
+            all.copyFrom (ch, b * blockSize, io, ch, 0, blockSize);
+    }
+
+    plugin.setPlayHead (nullptr);
+    return all;
+}
 } // namespace hosttest

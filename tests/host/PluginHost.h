@@ -37,4 +37,10 @@ public:
 
 /** Fills a buffer with reproducible noise. */
 void fillWithNoise (juce::AudioBuffer<float>& buffer, int seed);
+
+/** What the plug-in puts out, with silent input and the transport playing, for `numBlocks`
+    blocks from host time `fromSeconds`.
+*/
+juce::AudioBuffer<float> renderPlaying (juce::AudioPluginInstance& plugin, double sampleRate, int blockSize,
+                                        double fromSeconds, int numBlocks);
 } // namespace hosttest
