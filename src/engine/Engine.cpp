@@ -104,7 +104,6 @@ void Engine::showPart (int index)
     if (shown().loaded)
         saveShownPart();
 
-    processor.leaveSync();
     processor.currentPartIdx = index;
     processor.loadRecordingFrom (processor.parts[(size_t) index]);
     presentShownPart();
@@ -127,8 +126,6 @@ void Engine::clearShownPart()
     processor.jobRunner.resultReplaced (index);
 
     processor.stopTake();
-    processor.recPlayer.stop();
-    processor.genPlayer.stop();
     processor.previewPlaying = false;
     processor.loadRecordingFrom ({});
     processor.playSource = 0;
