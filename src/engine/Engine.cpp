@@ -1,7 +1,8 @@
 #include "engine/Engine.h"
 
 #include "plugin/InstanceFiles.h"
-#include "plugin/PluginProcessor.h"
+#include "engine/EngineHost.h"
+#include "playback/StemPlayer.h"
 
 namespace ond
 {
@@ -20,7 +21,7 @@ bool usable (const juce::String& path)
 }
 } // namespace
 
-Engine::Engine (OndalureAudioProcessor& p) : processor (p), accountJobs (p.jobRunner), loadedRestore (p.stateRestores.load())
+Engine::Engine (EngineHost& h) : host (h), accountJobs (h.partJobs()), loadedRestore (h.restoreCount())
 {
     matchRecords();
 }
@@ -45,7 +46,7 @@ void Engine::detach (WorkflowView& v)
 //==============================================================================
 int Engine::shownIndex() const
 {
-    return processor.currentPartIdx;
+    return host.currentPart();
 }
 
 PartWork& Engine::shown()
@@ -61,8 +62,8 @@ PartWork& Engine::part (int index)
 
 void Engine::matchRecords()
 {
-    while (works.size() < processor.parts.size())
-        works.push_back (std::make_unique<PartWork> (*this, processor, (int) works.size()));
+    while (works.size() < host.partRecords().size())
+        works.push_back (std::make_unique<PartWork> (*this, host, (int) works.size()));
 }
 
 void Engine::load (PartWork& p)
@@ -70,7 +71,7 @@ void Engine::load (PartWork& p)
     if (std::exchange (p.loaded, true))
         return;
 
-    const auto& record = processor.parts[(size_t) p.index];
+    const auto& record = host.partRecords()[(size_t) p.index];
 
     if (record.valid)
         p.live.loadLiveStateFrom (record);
@@ -78,19 +79,19 @@ void Engine::load (PartWork& p)
     // The shown part's take is the processor's; one made since the record was written is newer.
     if (p.index == shownIndex())
     {
-        processor.keepPartRecordingCurrent();
-        processor.loadRecordingFrom (record);
+        host.keepPartRecordingCurrent();
+        host.loadRecordingFrom (record);
     }
 }
 
 AuthInfo Engine::account() const
 {
-    return processor.getAuthInfo();
+    return host.getAuthInfo();
 }
 
 void Engine::runAccountJob (BackgroundWork work)
 {
-    accountJobs.start (processor.jobRunner.tagFor (-1),
+    accountJobs.start (host.partJobs().tagFor (-1),
                        [work = std::move (work)] (JobRunner::Context& job) -> JobRunner::Completion { return work (job.guard()); },
                        [] {});
 }
@@ -98,20 +99,20 @@ void Engine::runAccountJob (BackgroundWork work)
 //==============================================================================
 void Engine::showPart (int index)
 {
-    if (index == shownIndex() || index < 0 || index >= (int) processor.parts.size())
+    if (index == shownIndex() || index < 0 || index >= (int) host.partRecords().size())
         return;
 
     if (shown().loaded)
         saveShownPart();
 
-    processor.currentPartIdx = index;
-    processor.loadRecordingFrom (processor.parts[(size_t) index]);
+    host.setCurrentPart (index);
+    host.loadRecordingFrom (host.partRecords()[(size_t) index]);
     presentShownPart();
 }
 
 void Engine::addPart()
 {
-    processor.parts.emplace_back();
+    host.partRecords().emplace_back();
     matchRecords();
 }
 
@@ -121,25 +122,22 @@ void Engine::clearShownPart()
     const auto index = p.index;
     p.loaded = true;
 
-    processor.leaveSync();
+    host.leaveSync();
     p.live.clearPartFields();
-    processor.jobRunner.resultReplaced (index);
+    host.partJobs().resultReplaced (index);
 
-    processor.stopTake();
-    processor.previewPlaying = false;
-    processor.loadRecordingFrom ({});
-    processor.playSource = 0;
-    processor.recPlayer.gain = 1.0f;
-    processor.genPlayer.gain = 1.0f;
+    host.stopTake();
+    host.setPreviewPlaying (false);
+    host.loadRecordingFrom ({});
+    host.setPreviewSource (0);
+    host.recordingPlayer().gain = 1.0f;
+    host.generatedPlayer().gain = 1.0f;
 
     // The part's take and everything made from it.
-    processor.clearDawStem (index);
-    processor.recordingFile = processor.partRecordingFile (index);
+    host.clearDawStem (index);
+    host.deleteTake (index);
 
-    if (processor.recordingFile.existsAsFile())
-        processor.recordingFile.deleteFile();
-
-    processor.partFolder (index).deleteRecursively();
+    host.partFolder (index).deleteRecursively();
     p.view.showPart();
 }
 
@@ -147,25 +145,25 @@ void Engine::clearShownPart()
 void Engine::saveShownPart()
 {
     auto& p = shown();
-    auto& record = processor.parts[(size_t) p.index];
+    auto& record = host.partRecords()[(size_t) p.index];
 
     // The preview holds the part's own mode only once it was presented.
     if (presented)
     {
-        p.live.inSync = processor.inSync;
-        p.live.genSelected = processor.playSource == 1;
+        p.live.inSync = host.previewInSync();
+        p.live.genSelected = host.previewSource() == 1;
         p.alignment.saveAlignToCache();
     }
 
     p.live.saveLiveStateInto (record);
     record.valid = true;
-    processor.storeRecordingInto (record);
+    host.storeRecordingInto (record);
 }
 
 void Engine::saveIntoParts()
 {
     // Between a restore and its arrival here the parts' work is an older project's.
-    if (loadedRestore != processor.stateRestores.load())
+    if (loadedRestore != host.restoreCount())
         return;
 
     matchRecords();
@@ -175,19 +173,19 @@ void Engine::saveIntoParts()
         const auto isShown = p->index == shownIndex();
 
         // A part nobody has worked on since its record was written is its record.
-        if (! p->loaded || ! (processor.parts[(size_t) p->index].valid || (isShown && presented)))
+        if (! p->loaded || ! (host.partRecords()[(size_t) p->index].valid || (isShown && presented)))
             continue;
 
         if (isShown)
             saveShownPart();
         else
-            p->live.saveLiveStateInto (processor.parts[(size_t) p->index]);
+            p->live.saveLiveStateInto (host.partRecords()[(size_t) p->index]);
     }
 }
 
 void Engine::restored()
 {
-    loadedRestore = processor.stateRestores.load();
+    loadedRestore = host.restoreCount();
     works.clear(); // every part's jobs end with its scope
     matchRecords();
 
@@ -200,7 +198,7 @@ void Engine::restored()
     if (view != nullptr)
         presentShownPart();
 
-    processor.rebuildDawStems();
+    host.rebuildDawStems();
 }
 
 bool Engine::blocksInstanceCleanUp() const
@@ -230,10 +228,10 @@ void Engine::presentShownPart()
     load (p);
     presented = true;
 
-    processor.leaveSync();
-    processor.previewPlaying = false;
-    processor.recPlayer.gain = previewGain (live.recMuted, live.recAttenuated);
-    processor.genPlayer.gain = previewGain (live.genMuted, live.genAttenuated);
+    host.leaveSync();
+    host.setPreviewPlaying (false);
+    host.recordingPlayer().gain = previewGain (live.recMuted, live.recAttenuated);
+    host.generatedPlayer().gain = previewGain (live.genMuted, live.genAttenuated);
     live.generatedView = {};
 
     // On another machine the aligned stem is made again from its source before it is shown.
@@ -262,7 +260,7 @@ void Engine::presentGeneratedSide (PartWork& p)
         live.generatedView = { bottom, live.generatedView.revision + 1 };
 
         if (isUsableFile (bottom) && live.genSelected && live.genSource != 0)
-            processor.selectGenerated (bottom, false);
+            host.selectGenerated (bottom, false);
 
         return;
     }
@@ -273,12 +271,12 @@ void Engine::presentGeneratedSide (PartWork& p)
     const auto adjustedUsable = usable (live.alignAdjustedFile);
     const auto played = adjustedUsable ? juce::File (live.alignAdjustedFile) : aligned;
     live.bottomFile = played.getFullPathName();
-    processor.selectGenerated (played, false);
-    processor.setSyncMode (true, false);
+    host.selectGenerated (played, false);
+    host.setSyncMode (true, false);
 
-    auto total = processor.recPlayer.lengthSeconds();
-    if (processor.recPlayer.tracks.empty())
-        total = processor.genPlayer.lengthSeconds();
+    auto total = host.recordingPlayer().lengthSeconds();
+    if (host.recordingPlayer().tracks.empty())
+        total = host.generatedPlayer().lengthSeconds();
 
     live.generatedView = { aligned, live.generatedView.revision + 1, true, juce::jmax (0.001, total),
                            live.offsetMs / 1000.0, live.stretch };

@@ -2,13 +2,13 @@
 
 #include "account/AuthInfo.h"
 #include "core/BackgroundWork.h"
+#include "engine/EngineHost.h"
 #include "engine/PartSwitch.h"
 #include "engine/PartWork.h"
 
 #include <memory>
 #include <vector>
 
-class OndalureAudioProcessor;
 
 namespace ond
 {
@@ -21,7 +21,7 @@ namespace ond
 class Engine : public PartSwitch
 {
 public:
-    explicit Engine (OndalureAudioProcessor&);
+    explicit Engine (EngineHost&);
     ~Engine() override;
 
     //==============================================================================
@@ -52,6 +52,7 @@ public:
     void showPart (int index) override;
     void addPart() override;
     void clearShownPart() override;
+    PartView& shownView() override { return shown().view; }
 
     //==============================================================================
     // The project
@@ -93,10 +94,10 @@ private:
     /** The generated side of the shown part: the file in the lower view, the preview and sync. */
     void presentGeneratedSide (PartWork&);
 
-    /** Keeps the shown part's preview mode and its record current from the processor. */
+    /** Keeps the shown part's preview mode and its record current from the host. */
     void saveShownPart();
 
-    OndalureAudioProcessor& processor;
+    EngineHost& host;
     JobRunner::Scope accountJobs;
     std::vector<std::unique_ptr<PartWork>> works;
     WorkflowView* view = nullptr;

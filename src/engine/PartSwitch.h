@@ -2,6 +2,8 @@
 
 namespace ond
 {
+class PartView;
+
 /** The engine's moves between the parts of a project, as the parts workflow asks for them.
     Message thread only.
 */
@@ -15,6 +17,9 @@ public:
 
     /** Adds an empty part after the last. */
     virtual void addPart() = 0;
+
+    /** The view of the part shown now. */
+    virtual PartView& shownView() = 0;
 
     /** Empties the shown part, deletes its take and its files and drops its jobs' results. */
     virtual void clearShownPart() = 0;

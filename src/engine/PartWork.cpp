@@ -1,15 +1,16 @@
 #include "engine/PartWork.h"
 
 #include "engine/Engine.h"
-#include "plugin/PluginProcessor.h"
+#include "engine/EngineHost.h"
+#include "playback/StemPlayer.h"
 
 namespace ond
 {
-PartWork::PartWork (Engine& engine, OndalureAudioProcessor& processor, int i)
+PartWork::PartWork (Engine& engine, EngineHost& host, int i)
     : index (i),
       view (engine, live, i),
-      scope (processor.jobRunner, [this] (const juce::String& text) { view.setError (text); }),
-      context { processor, view, live, scope, engine }
+      scope (host.partJobs(), [this] (const juce::String& text) { view.setError (text); }),
+      context { host, view, live, scope, engine }
 {
 }
 } // namespace ond

@@ -20,7 +20,7 @@ class Engine;
 class PartWork
 {
 public:
-    PartWork (Engine&, OndalureAudioProcessor&, int index);
+    PartWork (Engine&, EngineHost&, int index);
 
     const int index;
     LiveSession live;

@@ -503,6 +503,14 @@ void OndalureAudioProcessor::stopTake()
     notifyStateChanged();
 }
 
+void OndalureAudioProcessor::deleteTake (int n)
+{
+    recordingFile = partRecordingFile (n);
+
+    if (recordingFile.existsAsFile())
+        recordingFile.deleteFile();
+}
+
 double OndalureAudioProcessor::takeSeconds() const
 {
     // The recorder counts its last take, whichever part that was; another part's take is

@@ -15,6 +15,7 @@
 #include "plugin/UiSession.h"
 #include "playback/StemPlayer.h"
 #include "engine/Engine.h"
+#include "engine/EngineHost.h"
 #include "stems/StemJobHost.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -33,7 +34,7 @@
     the callbacks below. Stem-server jobs run against it as their host.
 */
 class OndalureAudioProcessor : public juce::AudioProcessor,
-                               public ond::StemJobHost,
+                               public ond::EngineHost,
                                private juce::Timer
 {
 public:
@@ -72,19 +73,19 @@ public:
     void updateTrackProperties (const TrackProperties&) override;
 
     /** The host track's name as the host last reported it (empty when unknown). Message thread. */
-    juce::String getTrackName() const { return trackName; }
+    juce::String getTrackName() const override { return trackName; }
 
     //==============================================================================
     // Parts and the instance folder (message thread unless stated)
 
     /** The instance folder, created on every call. Any thread. */
-    juce::File instanceDir() const;
+    juce::File instanceDir() const override;
 
     /** The recording file of part n: instanceDir()/recording_p<n>.ogg. Any thread. */
-    juce::File partRecordingFile (int n) const;
+    juce::File partRecordingFile (int n) const override;
 
     /** The folder of part n's own files: instanceDir()/p<n> (not created). Any thread. */
-    juce::File partFolder (int n) const;
+    juce::File partFolder (int n) const override;
 
     /** Deletes the instance folder's audio files that no part references and that are not in
         `inUse` (files the window's renders write or hold ready, such as a staged drag file).
@@ -95,22 +96,22 @@ public:
     // Preview control (message thread)
 
     /** Enters or leaves the sync-compare preview of recording and generated side. */
-    void setSyncMode (bool on, bool startPlayback);
+    void setSyncMode (bool on, bool startPlayback) override;
 
     /** Leaves the sync-compare preview: both players stop. */
-    void leaveSync();
+    void leaveSync() override;
 
     /** Loads the current recording into recPlayer once. */
-    void prepareRecordingPlayback();
+    void prepareRecordingPlayback() override;
 
     /** Makes `file` the generated-side preview, optionally starting it. */
-    void selectGenerated (const juce::File& file, bool play);
+    void selectGenerated (const juce::File& file, bool play) override;
 
     /** Moves the preview position; clamped to 0 and to each player's length. */
     void seekPlayback (double seconds);
 
     /** Stores the "stemPrepSeconds" setting, clamped to 5 ... 600. */
-    void setStemPrepSeconds (double seconds);
+    void setStemPrepSeconds (double seconds) override;
 
     //==============================================================================
     // Recording (message thread)
@@ -127,12 +128,12 @@ public:
     /** Ends an armed or running take, as the host's stop does: the file is closed whole and
         the current part receives the take at its next save.
     */
-    void stopTake();
+    void stopTake() override;
 
     /** The current take's length in seconds: the recorder's count, else the recording
         thumbnail's when the recorder's last take is another part's.
     */
-    double takeSeconds() const;
+    double takeSeconds() const override;
 
     /** Points the recording thumbnail at `recordingFile` when that is an existing file. */
     void loadRecordThumbFromFile();
@@ -149,17 +150,17 @@ public:
     /** Copies the take into `s`: `recordingFile`, the start values and `hasRec`; a usable
         take also makes `s` valid.
     */
-    void storeRecordingInto (UiSession& s) const;
+    void storeRecordingInto (UiSession& s) const override;
 
     /** Makes `s`'s take the processor's and reloads the recording thumbnail from its file.
         Does nothing while a take is open: that take is newer than any record.
     */
-    void loadRecordingFrom (const UiSession& s);
+    void loadRecordingFrom (const UiSession& s) override;
 
     /** Writes the take into the current part when a take is open or has changed since the
         part last received it, so a save stores the take whether or not a window is open.
     */
-    void keepPartRecordingCurrent();
+    void keepPartRecordingCurrent() override;
 
     //==============================================================================
     // Host-synced stems (message thread)
@@ -167,14 +168,14 @@ public:
     /** Opens `file` on the pool as part `partIndex`'s slot (ond::openStemForHost), played
         from host time `startSec`; a missing file clears the slot instead. Returns at once.
     */
-    void setDawStem (int partIndex, const juce::File& file, double startSec);
+    void setDawStem (int partIndex, const juce::File& file, double startSec) override;
 
     /** Removes part `partIndex`'s slot; decodes still running are dropped. */
-    void clearDawStem (int partIndex);
+    void clearDawStem (int partIndex) override;
 
     /** Frees every slot and queues a decode for each part with an aligned or adjusted stem,
         made again first where only its source is there. Also run after a restore. */
-    void rebuildDawStems();
+    void rebuildDawStems() override;
 
     /** Switches host-synced playback ("Sync DAW playback") and stores it as the "dawSync" setting. */
     void setDawSync (bool on);
@@ -183,7 +184,7 @@ public:
     // Notifications
 
     /** Runs onStateChanged on the message thread while the processor lives. Any thread. */
-    void notifyStateChanged();
+    void notifyStateChanged() override;
 
     /** Shows `text` as an error on the shown part's status line (and in its window when
         one is open): how background work that failed says so. Any thread.
@@ -193,7 +194,29 @@ public:
     /** Tells the host the project has unsaved changes, once until the next save or restore.
         Only acts on the message thread.
     */
-    void markProjectDirty();
+    void markProjectDirty() override;
+
+    //==============================================================================
+    // The rest of what the engine asks of its host (see ond::EngineHost)
+    std::vector<UiSession>& partRecords() override { return parts; }
+    int currentPart() const override { return currentPartIdx; }
+    void setCurrentPart (int index) override { currentPartIdx = index; }
+    int restoreCount() const override { return stateRestores.load(); }
+    ond::JobRunner& partJobs() override { return jobRunner; }
+    juce::File takeFile() const override { return recordingFile; }
+    double takeStartSec() const override { return recStartSec.load(); }
+    bool takeOpen() const override { return recorder.recording || armed; }
+    void deleteTake (int n) override;
+    ond::StemPlayer& recordingPlayer() override { return recPlayer; }
+    ond::StemPlayer& generatedPlayer() override { return genPlayer; }
+    bool previewInSync() const override { return inSync.load(); }
+    int previewSource() const override { return playSource.load(); }
+    void setPreviewSource (int source) override { playSource = source; }
+    void setPreviewPlaying (bool playing) override { previewPlaying = playing; }
+    bool signedIn() const override { return loggedIn.load(); }
+    bool serviceConfirmed() const override { return authConfirmed.load(); }
+    void refreshAccount() override;
+    juce::PropertiesFile& userSettings() override { return *appProperties.getUserSettings(); }
 
     //==============================================================================
     // Account: the session, job authorisation and remote configuration live in `account`,
@@ -217,7 +240,7 @@ public:
     void publishAuth (bool isLoggedIn, const ond::AuthClient::State* state);
 
     /** A copy of the published account. Any thread; never waits for the network. */
-    AuthInfo getAuthInfo() const;
+    AuthInfo getAuthInfo() const override;
 
     /** One tick of the 3000 ms timer: a heartbeat on every 20th while a session is held. Message thread. */
     void heartbeatTick();

@@ -17,6 +17,12 @@ void OndalureAudioProcessor::logout() { account.logout(); }
 void OndalureAudioProcessor::doHeartbeat() { account.doHeartbeat(); }
 void OndalureAudioProcessor::heartbeatTick() { account.heartbeatTick(); }
 
+void OndalureAudioProcessor::refreshAccount()
+{
+    if (hasSession)
+        doHeartbeat();
+}
+
 void OndalureAudioProcessor::publishAuth (bool isLoggedIn, const ond::AuthClient::State* state)
 {
     account.publishAuth (isLoggedIn, state);

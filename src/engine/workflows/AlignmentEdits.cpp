@@ -5,7 +5,8 @@
 
 #include "align/TransientCleanup.h"
 #include "plugin/InstanceFiles.h"
-#include "plugin/PluginProcessor.h"
+#include "engine/EngineHost.h"
+#include "playback/StemPlayer.h"
 
 namespace ond
 {
@@ -30,9 +31,9 @@ void AlignmentFlow::refreshLivePreview()
     // The players hold the shown part only; another part's length is measured when it is shown.
     if (shown())
     {
-        auto total = processor.recPlayer.lengthSeconds();
+        auto total = host.recordingPlayer().lengthSeconds();
         if (total <= 0.0)
-            total = processor.genPlayer.lengthSeconds();
+            total = host.generatedPlayer().lengthSeconds();
 
         view.previewTotalSec = juce::jmax (total, 0.001);
     }
@@ -79,7 +80,7 @@ void AlignmentFlow::reRenderAligned()
 
     dragOffer.invalidate();
     const auto render = currentRender (live.alignLeadSilence);
-    const auto position = readPosition (processor.genPlayer);
+    const auto position = readPosition (host.generatedPlayer());
     const auto out = partAlignedDir().getChildFile ("adjusted_" + alignFileTag() + ".wav");
     const auto values = "shift " + juce::String (render.shiftMs, 0) + "ms  stretch x" + juce::String (render.stretch, 3);
     window.setStatus ("Adjusting: " + values + "...", true);
@@ -99,7 +100,7 @@ void AlignmentFlow::reRenderAligned()
                 if (shown())
                     playAdjusted (out, position);
 
-                processor.setDawStem (part(), out, takeStartSec());
+                host.setDawStem (part(), out, takeStartSec());
                 refreshLivePreview();
                 saveAlignToCache();
                 window.setStatus ("Adjust: " + values, true);
@@ -119,23 +120,23 @@ void AlignmentFlow::reRenderAligned()
 
 void AlignmentFlow::playAdjusted (const juce::File& out, double position)
 {
-    processor.genPlayer.clearStems();
-    processor.genPlayer.loadStem ("clip", out);
+    host.generatedPlayer().clearStems();
+    host.generatedPlayer().loadStem ("clip", out);
 
-    if (isUsableRecording (processor.recordingFile))
-        processor.prepareRecordingPlayback();
+    if (isUsableRecording (host.takeFile()))
+        host.prepareRecordingPlayback();
 
-    processor.recPlayer.setPositionAll (juce::jmax (position, 0.0));
-    processor.genPlayer.setPositionAll (juce::jmax (position, 0.0));
+    host.recordingPlayer().setPositionAll (juce::jmax (position, 0.0));
+    host.generatedPlayer().setPositionAll (juce::jmax (position, 0.0));
 
-    if (processor.inSync)
+    if (host.previewInSync())
     {
-        processor.previewPlaying = true;
-        processor.recPlayer.play();
-        processor.genPlayer.play();
+        host.setPreviewPlaying (true);
+        host.recordingPlayer().play();
+        host.generatedPlayer().play();
     }
 
-    processor.notifyStateChanged();
+    host.notifyStateChanged();
 }
 
 void AlignmentFlow::stageDragRender()

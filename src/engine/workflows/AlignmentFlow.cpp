@@ -4,7 +4,8 @@
 #include "core/StemKey.h"
 #include "plugin/AlignedStemFiles.h"
 #include "plugin/InstanceFiles.h"
-#include "plugin/PluginProcessor.h"
+#include "engine/EngineHost.h"
+#include "playback/StemPlayer.h"
 
 namespace ond
 {
@@ -18,7 +19,7 @@ bool AlignmentFlow::usable (const juce::String& path)
 //==============================================================================
 juce::File AlignmentFlow::partSub (int part, const juce::String& name) const
 {
-    return alignnames::partSub (processor.instanceDir(), part, name);
+    return alignnames::partSub (host.instanceDir(), part, name);
 }
 
 juce::File AlignmentFlow::partAlignedDir() const { return partSub (part(), "aligned"); }
@@ -77,11 +78,11 @@ void AlignmentFlow::enterSyncCompare (const juce::File& file, bool fresh)
     // The comparison starts playing for someone who sees it; a closed window starts no sound.
     if (shown())
     {
-        processor.selectGenerated (playFile, window.isSeen());
-        processor.setSyncMode (true, window.isSeen());
+        host.selectGenerated (playFile, window.isSeen());
+        host.setSyncMode (true, window.isSeen());
     }
 
-    processor.setDawStem (part(), playFile, takeStartSec());
+    host.setDawStem (part(), playFile, takeStartSec());
 
     refreshLivePreview();
     window.refreshSelectionVisuals();
@@ -154,7 +155,7 @@ void AlignmentFlow::alignFailed (const juce::String& status)
 void AlignmentFlow::alignLoadedStemAndSync()
 {
     if (shown())
-        processor.stopTake();
+        host.stopTake();
 
     if (! isUsableRecording (takeFile()) || live.generatedVersions.isEmpty()
         || ! isUsableFile (live.loadedStemFile))
@@ -236,7 +237,7 @@ void AlignmentFlow::onAutoAlignDone (const AudioAligner::Result& r, const juce::
     live.alignedStemFile = live.alignAdjustedFile = file.getFullPathName();
     enterSyncCompare (file, true);
     saveAlignToCache();
-    processor.markProjectDirty();
+    host.markProjectDirty();
     window.setStatus ("Aligned @ " + juce::String (r.genStartSec, 2) + "s, len " + juce::String (r.genEndSec - r.genStartSec, 2)
                           + "s, tempo x" + juce::String (r.tempoRatio, 3) + ", conf " + juce::String (r.confidence, 2)
                           + " - playing both, drag to compare",
@@ -254,7 +255,7 @@ void AlignmentFlow::alignPromptChosen (bool autoAlign)
     if (! autoAlign)
     {
         live.genSelected = true;
-        return shown() ? processor.selectGenerated (live.loadedStemFile, true) : void();
+        return shown() ? host.selectGenerated (live.loadedStemFile, true) : void();
     }
 
     const auto v = juce::isPositiveAndBelow (live.loadedStemVersion, live.generatedVersions.size())

@@ -1,7 +1,8 @@
 #include "engine/workflows/ExportFlow.h"
 
 #include "align/AlignNames.h"
-#include "plugin/PluginProcessor.h"
+#include "engine/EngineHost.h"
+#include "playback/StemPlayer.h"
 
 namespace ond
 {
@@ -11,12 +12,12 @@ juce::File ExportFlow::dragOutFile()
 {
     const auto version = live.loadedStemVersion >= 0 ? live.loadedStemVersion : live.activeVersion;
     const auto offered = alignment.dragOffer.offer (alignment.currentStem(),
-                                                    alignnames::dragDir (processor.instanceDir(), part()),
+                                                    alignnames::dragDir (host.instanceDir(), part()),
                                                     alignnames::dragFileName (live.loadedStemInstrument, version, live.loadedFromSuno));
     if (offered == juce::File() && alignment.alignmentExists() && ! alignment.dragOffer.isStaging())
     {
         alignment.stageDragRender();
-        window.setStatus ("Preparing the stem for dragging...", processor.loggedIn);
+        window.setStatus ("Preparing the stem for dragging...", host.signedIn());
     }
 
     return offered;
@@ -25,16 +26,16 @@ juce::File ExportFlow::dragOutFile()
 void ExportFlow::exportStem()
 {
     if (! alignment.alignmentExists())
-        return window.setStatus ("Auto-align a stem first, then Export.", processor.loggedIn);
+        return window.setStatus ("Auto-align a stem first, then Export.", host.signedIn());
 
     if (live.busy.exportInFlight)
         return;
 
     const auto instrument = live.loadedStemInstrument.isNotEmpty() ? live.loadedStemInstrument : live.instrument();
-    const auto base = alignnames::exportBaseName (processor.getTrackName(), instrument);
+    const auto base = alignnames::exportBaseName (host.getTrackName(), instrument);
 
     auto folder = juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
-    const auto stored = processor.appProperties.getUserSettings()->getValue ("exportDir");
+    const auto stored = host.userSettings().getValue ("exportDir");
     if (stored.isNotEmpty() && juce::File::isAbsolutePath (stored) && juce::File (stored).isDirectory())
         folder = juce::File (stored);
     folder.createDirectory();
@@ -65,11 +66,11 @@ void ExportFlow::exportTo (const juce::File& target)
 
     if (target.getParentDirectory().isDirectory())
     {
-        processor.appProperties.getUserSettings()->setValue ("exportDir", target.getParentDirectory().getFullPathName());
-        processor.appProperties.getUserSettings()->saveIfNeeded();
+        host.userSettings().setValue ("exportDir", target.getParentDirectory().getFullPathName());
+        host.userSettings().saveIfNeeded();
     }
 
-    window.setStatus ("Exporting stem...", processor.loggedIn);
+    window.setStatus ("Exporting stem...", host.signedIn());
     const auto render = alignment.currentRender (StemRender::projectLead (takeStartSec(), live.alignLeadSilence));
     const auto stem = alignment.currentStem();
 
@@ -80,13 +81,13 @@ void ExportFlow::exportTo (const juce::File& target)
         return [this, ok, target, stem]
         {
             if (! ok)
-                return window.setStatus ("Export failed.", processor.loggedIn);
+                return window.setStatus ("Export failed.", host.signedIn());
 
             alignment.dragOffer.exported (stem, target);
             reveal (target);
             window.setStatus ("Exported " + target.getFileName()
                                   + " - drag it into your DAW arrangement (drop at the start = aligned).",
-                              processor.loggedIn);
+                              host.signedIn());
         };
     });
 }

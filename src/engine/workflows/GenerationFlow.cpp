@@ -1,7 +1,8 @@
 #include "engine/workflows/GenerationFlow.h"
 
 #include "plugin/PaidJobHold.h"
-#include "plugin/PluginProcessor.h"
+#include "engine/EngineHost.h"
+#include "playback/StemPlayer.h"
 #include "stems/GenerationFiles.h"
 #include "stems/StemNames.h"
 #include "stems/VocalJobs.h"
@@ -88,7 +89,7 @@ GenerationFlow::GenerationFlow (const WorkflowContext& c, VersionStems& s) : Wor
 //==============================================================================
 void GenerationFlow::generateClicked()
 {
-    processor.stopTake();
+    host.stopTake();
 
     if (live.busy.generateInFlight)
         return;
@@ -96,16 +97,16 @@ void GenerationFlow::generateClicked()
     if (live.busy.stemBusy)
         return window.setStatus ("Stem in progress - wait", false);
 
-    if (! processor.loggedIn)
+    if (! host.signedIn())
         return window.setStatus ("Sign in first", false);
 
-    if (! usableRecording (processor.recordingFile))
+    if (! usableRecording (host.takeFile()))
     {
         window.setStatus ("Record something first", false);
         return window.flashRecordButton();
     }
 
-    if (processor.takeSeconds() < kShortestTakeSeconds)
+    if (host.takeSeconds() < kShortestTakeSeconds)
     {
         window.setStatus ("Recording must be at least 20 seconds", false);
         return window.flashRecordButton();
@@ -125,7 +126,7 @@ void GenerationFlow::generateClicked()
 
 GenerationFlow::Inputs GenerationFlow::currentInputs() const
 {
-    const auto folder = processor.instanceDir().getChildFile ("p" + juce::String (part()));
+    const auto folder = host.instanceDir().getChildFile ("p" + juce::String (part()));
     return { live.style, live.instrument(), live.prompt, takeFile(),
              folder.getChildFile ("out"), folder.getChildFile ("aligned").getChildFile ("probe_p" + juce::String (part()) + ".wav") };
 }
@@ -158,8 +159,8 @@ void GenerationFlow::runVocalProbe (const Inputs& inputs)
                 {
                     job.post ([this] { window.showStage ("Checking vocals..."); });
 
-                    PaidJobHold host (processor, job);
-                    const auto outcome = VocalJobs::check (host, job.guard(), inputs.recording, inputs.probe,
+                    PaidJobHold paid (host, job);
+                    const auto outcome = VocalJobs::check (paid, job.guard(), inputs.recording, inputs.probe,
                                                            [&job, ring] (float t) { if (job.active()) ring->store (t); });
                     const auto verdict = VocalJobs::verdictOf (outcome);
                     const auto message = outcome.status.getProperty ("message", "").toString();
@@ -196,8 +197,8 @@ void GenerationFlow::runDevocalThenGenerate (const Inputs& inputs)
                 {
                     job.post ([this] { window.showStage ("Removing vocals..."); });
 
-                    PaidJobHold host (processor, job);
-                    const auto outcome = VocalJobs::remove (host, job.guard(), inputs.recording,
+                    PaidJobHold paid (host, job);
+                    const auto outcome = VocalJobs::remove (paid, job.guard(), inputs.recording,
                                                             [&job, ring] (float t) { if (job.active()) ring->store (t); });
 
                     return [this, inputs, outcome]
@@ -240,8 +241,8 @@ void GenerationFlow::runGenerate (const Inputs& inputs, const juce::String& stem
                 [this, request, c = controls] (JobRunner::Context& job) -> JobRunner::Completion
                 {
                     JobEvents events (*this, job);
-                    PaidJobHold host (processor, job);
-                    const auto result = GenerationJob::run (host, job.guard(), request, *c, events);
+                    PaidJobHold paid (host, job);
+                    const auto result = GenerationJob::run (paid, job.guard(), request, *c, events);
 
                     return [this, result]
                     {
@@ -285,8 +286,7 @@ void GenerationFlow::generationFailed (int httpStatus, const juce::String& messa
 
     window.updateFlowGating();
 
-    if (processor.hasSession)
-        processor.doHeartbeat();
+    host.refreshAccount();
 }
 
 //==============================================================================
@@ -337,10 +337,9 @@ void GenerationFlow::clearResult()
     }
 
     live.loadedFromSuno = false;
-    processor.markProjectDirty();
+    host.markProjectDirty();
 
-    if (processor.hasSession)
-        processor.doHeartbeat(); // credits were spent
+    host.refreshAccount(); // credits were spent
 }
 
 void GenerationFlow::versionReady (const GenerationJob::Version& v)
@@ -374,26 +373,26 @@ void GenerationFlow::toggleGen (int slot)
     if (slot >= live.generatedVersions.size())
         return window.setStatus ("Play something first", false);
 
-    if (processor.inSync && slot == live.loadedStemVersion && ! live.loadedFromSuno)
+    if (host.previewInSync() && slot == live.loadedStemVersion && ! live.loadedFromSuno)
         return leaveVersionSync();
 
     stems.loadVersionInstrument (slot, instrumentToStem (live.instrument()));
     window.updateFlowGating();
-    processor.markProjectDirty();
+    host.markProjectDirty();
 }
 
 void GenerationFlow::leaveVersionSync()
 {
     leaveSync();
 
-    if (processor.playSource != 0)
+    if (host.previewSource() != 0)
     {
-        processor.genPlayer.stop();
-        processor.playSource = 0;
-        processor.notifyStateChanged();
+        host.generatedPlayer().stop();
+        host.setPreviewSource (0);
+        host.notifyStateChanged();
     }
 
-    processor.notifyStateChanged();
+    host.notifyStateChanged();
     window.refreshSelectionVisuals();
 }
 } // namespace ond

@@ -1,7 +1,8 @@
 #include "engine/workflows/PartsFlow.h"
 
 #include "engine/PartSwitch.h"
-#include "plugin/PluginProcessor.h"
+#include "engine/EngineHost.h"
+#include "playback/StemPlayer.h"
 
 namespace ond
 {
@@ -9,7 +10,7 @@ PartsFlow::PartsFlow (const WorkflowContext& c) : Workflow (c) {}
 
 juce::String PartsFlow::switchRefusal() const
 {
-    if (processor.recorder.recording || processor.armed)
+    if (host.takeOpen())
         return "Stop recording before switching parts";
 
     if (live.busy.blocksPartSwitch())
@@ -20,7 +21,7 @@ juce::String PartsFlow::switchRefusal() const
 
 void PartsFlow::switchToPart (int index)
 {
-    if (index == processor.currentPartIdx || index < 0 || index >= (int) processor.parts.size())
+    if (index == host.currentPart() || index < 0 || index >= (int) host.partRecords().size())
         return;
 
     if (const auto refusal = switchRefusal(); refusal.isNotEmpty())
@@ -32,19 +33,19 @@ void PartsFlow::switchToPart (int index)
     parts.showPart (index);
 
     // From here on the new part is the shown one: the status line is its own.
-    auto& shown = processor.engine->shown().view;
+    auto& shown = parts.shownView();
     shown.setStatus ("Part " + juce::String (index + 1), true);
     shown.updatePartLabel();
-    processor.markProjectDirty();
+    host.markProjectDirty();
 }
 
 void PartsFlow::nextOrNewPart()
 {
-    const auto count = (int) processor.parts.size();
+    const auto count = (int) host.partRecords().size();
 
-    if (processor.currentPartIdx < count - 1)
+    if (host.currentPart() < count - 1)
     {
-        switchToPart (processor.currentPartIdx + 1);
+        switchToPart (host.currentPart() + 1);
         return;
     }
 
@@ -63,18 +64,18 @@ void PartsFlow::nextOrNewPart()
 
     parts.addPart();
     switchToPart (count);
-    processor.engine->shown().view.setStatus ("Part " + juce::String (count + 1) + " (new) - record this part", true);
+    parts.shownView().setStatus ("Part " + juce::String (count + 1) + " (new) - record this part", true);
 }
 
 void PartsFlow::showPartList()
 {
     std::vector<WorkflowView::MenuItem> items;
 
-    for (int i = 0; i < (int) processor.parts.size(); ++i)
+    for (int i = 0; i < (int) host.partRecords().size(); ++i)
     {
-        const auto current = i == processor.currentPartIdx;
+        const auto current = i == host.currentPart();
 
-        if (processor.parts[(size_t) i].hasRec || current)
+        if (host.partRecords()[(size_t) i].hasRec || current)
             items.push_back ({ i + 1, "Part " + juce::String (i + 1), current });
     }
 
@@ -104,7 +105,7 @@ void PartsFlow::confirmClearPart()
                             return;
                         }
 
-                        processor.markProjectDirty();
+                        host.markProjectDirty();
                         parts.clearShownPart();
                     },
                     "Continue");

@@ -3,7 +3,8 @@
 #include "core/StemKey.h"
 #include "engine/Instruments.h"
 #include "plugin/PaidJobHold.h"
-#include "plugin/PluginProcessor.h"
+#include "engine/EngineHost.h"
+#include "playback/StemPlayer.h"
 #include "stems/StemNames.h"
 #include "stems/SunoStemList.h"
 
@@ -35,17 +36,17 @@ int StemsFlow::slotCount() const
 
 juce::File StemsFlow::stemsFolder() const
 {
-    return processor.instanceDir().getChildFile ("p" + juce::String (part())).getChildFile ("stems");
+    return host.instanceDir().getChildFile ("p" + juce::String (part())).getChildFile ("stems");
 }
 
 bool StemsFlow::stemShown() const
 {
-    return (shown() ? processor.inSync.load() : live.inSync) || (live.genSource == 3 && live.loadedStemFile.existsAsFile());
+    return (shown() ? host.previewInSync() : live.inSync) || (live.genSource == 3 && live.loadedStemFile.existsAsFile());
 }
 
 std::vector<SeparationJob::InstrPlan> StemsFlow::allowedPlans() const
 {
-    const auto allowed = processor.getAuthInfo().instruments;
+    const auto allowed = host.getAuthInfo().instruments;
     std::vector<SeparationJob::InstrPlan> plans;
 
     for (int i = 0; i < (int) kInstruments.size(); ++i)
@@ -67,8 +68,7 @@ juce::StringArray StemsFlow::allowedStemNames() const
 
 double StemsFlow::learnedPrepSeconds() const
 {
-    auto* settings = processor.appProperties.getUserSettings();
-    return juce::jlimit (5.0, 600.0, settings != nullptr ? settings->getDoubleValue ("stemPrepSeconds", 120.0) : 120.0);
+    return juce::jlimit (5.0, 600.0, host.userSettings().getDoubleValue ("stemPrepSeconds", 120.0));
 }
 
 //==============================================================================
@@ -106,18 +106,18 @@ void StemsFlow::playProcessVersion (int slot, bool autoPlay)
         return;
     }
 
-    auto* host = &processor;
+    auto* jobHost = &host;
     jobs.start (currentTag(),
-                [this, host, request, region, slot, autoPlay] (JobRunner::Context& job) -> JobRunner::Completion
+                [this, jobHost, request, region, slot, autoPlay] (JobRunner::Context& job) -> JobRunner::Completion
                 {
-                    PaidJobHold paid (*host, job);
+                    PaidJobHold paid (*jobHost, job);
                     const auto result = SeparationJob::run (paid, job.guard(), request);
 
                     if (result.end == StemJob::Outcome::End::quiet)
                         return {};
 
                     if (result.end == StemJob::Outcome::End::done && result.elapsedSeconds > 1.0)
-                        host->setStemPrepSeconds (result.elapsedSeconds);
+                        jobHost->setStemPrepSeconds (result.elapsedSeconds);
 
                     return [this, result, region, slot, autoPlay, target = request.target]
                     {
@@ -175,7 +175,7 @@ void StemsFlow::separationDone (int slot, bool autoPlay, const juce::String& tar
     }
 
     window.updateFlowGating();
-    processor.markProjectDirty();
+    host.markProjectDirty();
     alignment.cleanupTransients();
 }
 
@@ -247,7 +247,7 @@ void StemsFlow::loadVersionInstrument (int slot, const juce::String& stemName)
 //==============================================================================
 void StemsFlow::onUpgradeQuality()
 {
-    if (! processor.getAuthInfo().sunoStem)
+    if (! host.getAuthInfo().sunoStem)
     {
         window.setStatus ("Sound quality upgrade is a Max feature", false);
         return;
@@ -283,7 +283,7 @@ void StemsFlow::requestSunoInstrument (int slot, const juce::String& stem)
         return;
     }
 
-    const auto cost = processor.getAuthInfo().costStemSuno;
+    const auto cost = host.getAuthInfo().costStemSuno;
     window.confirm ("Upgrading to Max sound quality will use " + juce::String (cost) + " credits. Continue?",
                     [this, slot, stem] { loadSunoInstrument (slot, stem); }, "Continue");
 }
@@ -357,7 +357,7 @@ void StemsFlow::loadSunoInstrument (int slot, const juce::String& stem)
         return;
     }
 
-    if (! processor.authConfirmed.load())
+    if (! host.serviceConfirmed())
         return;
 
     const auto clip = live.genIds[slot];
@@ -389,9 +389,9 @@ void StemsFlow::runSunoStem (int slot, SunoStemJob::Request request)
 {
     live.rings.stem->store (0.05f);
     request.ring = live.rings.stem;
-    auto* host = &processor;
+    auto* jobHost = &host;
 
-    startJob (live.busy.stemBusy, [this, host, request, slot] (JobRunner::Context& job) -> JobRunner::Completion
+    startJob (live.busy.stemBusy, [this, jobHost, request, slot] (JobRunner::Context& job) -> JobRunner::Completion
     {
         auto withStatus = request;
         withStatus.status = [this, &job] (const juce::String& message)
@@ -399,7 +399,7 @@ void StemsFlow::runSunoStem (int slot, SunoStemJob::Request request)
             job.post ([this, message] { window.showStage (message); });
         };
 
-        PaidJobHold paid (*host, job);
+        PaidJobHold paid (*jobHost, job);
         const auto result = SunoStemJob::run (paid, job.guard(), withStatus);
 
         if (result.end == StemJob::Outcome::End::quiet)
@@ -416,8 +416,7 @@ void StemsFlow::sunoStemDone (int slot, const juce::String& stem, const SunoStem
 {
     live.rings.stem->store (-1.0f);
 
-    if (processor.hasSession.load())
-        processor.doHeartbeat();   // the account's figures after the charge
+    host.refreshAccount(); // the account's figures after the charge
 
     if (result.end != StemJob::Outcome::End::done)
     {
@@ -463,12 +462,12 @@ void StemsFlow::showSunoStem (int slot, const juce::String& stem, const juce::Fi
         live.genSelected = true;
 
         if (shown())
-            processor.selectGenerated (file, false);
+            host.selectGenerated (file, false);
         window.updateGenerateLabel();
         window.refreshSelectionVisuals();
     }
 
-    processor.markProjectDirty();
+    host.markProjectDirty();
     window.showStage ("Upgrading...");
     live.loadedFromSuno = true;
     alignment.alignLoadedStemAndSync();

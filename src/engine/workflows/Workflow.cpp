@@ -1,11 +1,12 @@
 #include "engine/workflows/Workflow.h"
 
-#include "plugin/PluginProcessor.h"
+#include "engine/EngineHost.h"
+#include "playback/StemPlayer.h"
 
 namespace ond
 {
 Workflow::Workflow (const WorkflowContext& c)
-    : processor (c.processor), window (c.window), live (c.live), jobs (c.jobs), parts (c.parts)
+    : host (c.host), window (c.window), live (c.live), jobs (c.jobs), parts (c.parts)
 {
 }
 
@@ -16,17 +17,17 @@ JobTag Workflow::currentTag() const
 
 bool Workflow::inSync() const
 {
-    return shown() ? processor.inSync.load() : live.inSync;
+    return shown() ? host.previewInSync() : live.inSync;
 }
 
 juce::File Workflow::takeFile() const
 {
-    return shown() ? processor.recordingFile : processor.parts[(size_t) part()].recordingFile;
+    return shown() ? host.takeFile() : host.partRecords()[(size_t) part()].recordingFile;
 }
 
 double Workflow::takeStartSec() const
 {
-    return shown() ? processor.recStartSec.load() : processor.parts[(size_t) part()].recStartSec;
+    return shown() ? host.takeStartSec() : host.partRecords()[(size_t) part()].recStartSec;
 }
 
 void Workflow::leaveSync()
@@ -34,7 +35,7 @@ void Workflow::leaveSync()
     live.inSync = false;
 
     if (shown())
-        processor.leaveSync();
+        host.leaveSync();
 
     auto& view = live.generatedView;
     view.previewActive = false;

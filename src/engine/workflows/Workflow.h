@@ -1,22 +1,22 @@
 #pragma once
 
 #include "engine/LiveSession.h"
+#include "engine/EngineHost.h"
 #include "engine/PartView.h"
 #include "plugin/JobRunner.h"
 
-class OndalureAudioProcessor;
 
 namespace ond
 {
 class PartSwitch;
 
-/** What every workflow of a part works on: the processor, the view as the part sees it, the
+/** What every workflow of a part works on: the plug-in as its host, the view as the part sees it, the
     part's live state, the part's scope of the processor's job runner, and the engine's
     moves between parts. All outlive the workflow.
 */
 struct WorkflowContext
 {
-    OndalureAudioProcessor& processor;
+    EngineHost& host;
     PartView& window;
     LiveSession& live;
     JobRunner::Scope& jobs;
@@ -48,17 +48,17 @@ protected:
     /** Whether this part is the one shown: only then does it drive the preview players. */
     bool shown() const { return window.isShown(); }
 
-    /** Whether this part's preview is in sync: the processor's while the part is shown. */
+    /** Whether this part's preview is in sync: the host's while the part is shown. */
     bool inSync() const;
 
-    /** This part's take: the processor's while the part is shown, else its record's. */
+    /** This part's take: the host's while the part is shown, else its record's. */
     juce::File takeFile() const;
     double takeStartSec() const;
 
     /** Leaves the sync view: stops both players and resets the lower view's live preview. */
     void leaveSync();
 
-    OndalureAudioProcessor& processor;
+    EngineHost& host;
     PartView& window;
     LiveSession& live;
     JobRunner::Scope& jobs;
