@@ -46,14 +46,6 @@ bool runMessageLoopUntil (std::function<bool()> done, int timeoutMs)
     return true;
 }
 
-bool writePng (const juce::Image& image, const juce::File& file)
-{
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out (file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream (image, out);
-}
-
 juce::File writeSineWav (const juce::File& file, double sampleRate, double seconds,
                          double frequency, int numChannels, float amplitude)
 {

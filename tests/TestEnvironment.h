@@ -2,8 +2,8 @@
 
 #include "account/ServiceAddresses.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
-#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 
@@ -20,9 +20,6 @@ ond::ServiceAddresses offlineAddresses();
 
 /** Runs the message loop until `done` holds or `timeoutMs` passes; returns `done()`. */
 bool runMessageLoopUntil (std::function<bool()> done, int timeoutMs = 5000);
-
-/** Writes `image` as a PNG file, replacing it; false when it could not be written. */
-bool writePng (const juce::Image& image, const juce::File& file);
 
 /** Writes a stereo sine WAV file and returns it. */
 juce::File writeSineWav (const juce::File& file, double sampleRate, double seconds,

@@ -1,5 +1,6 @@
 #include "EditorFixture.h"
 
+#include "PngFile.h"
 #include "TestEnvironment.h"
 
 namespace ondtest

@@ -3,6 +3,7 @@
 #include "MessageThreadWatchdog.h"
 #include "RoadHand.h"
 #include "StateBlob.h"
+#include "PngFile.h"
 #include "TestEnvironment.h"
 #include "stems/SynthTakes.h"
 
