@@ -46,6 +46,16 @@ bool runMessageLoopUntil (std::function<bool()> done, int timeoutMs)
     return true;
 }
 
+juce::AudioBuffer<float> decodeWhole (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
 juce::File writeSineWav (const juce::File& file, double sampleRate, double seconds,
                          double frequency, int numChannels, float amplitude)
 {

@@ -21,6 +21,9 @@ ond::ServiceAddresses offlineAddresses();
 /** Runs the message loop until `done` holds or `timeoutMs` passes; returns `done()`. */
 bool runMessageLoopUntil (std::function<bool()> done, int timeoutMs = 5000);
 
+/** The whole audio file decoded at once, as a stem held in memory plays it. */
+juce::AudioBuffer<float> decodeWhole (const juce::File& file);
+
 /** Writes a stereo sine WAV file and returns it. */
 juce::File writeSineWav (const juce::File& file, double sampleRate, double seconds,
                          double frequency = 440.0, int numChannels = 2, float amplitude = 0.5f);

@@ -3,6 +3,7 @@
 // all the stream asks for (a read-ahead that keeps up), never during one, so what a block
 // plays depends only on what the stream had read before the host's move.
 
+#include "TestEnvironment.h"
 #include "plugin/DawStems.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,6 @@ constexpr double stemSeconds = 40.0;
 float stemSample (juce::int64 i, int ch)
 {
     return (float) ((i * 7 + ch * 13) % 65521 - 32760) / 32768.0f;
-}
-
-/** The whole file decoded at once, as a stem held in memory plays it. */
-juce::AudioBuffer<float> decodeWhole (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
 }
 
 juce::File writeStem (const juce::File& file)
@@ -84,7 +74,7 @@ protected:
         dir = juce::File::createTempFile ("ondalure-dawstream");
         dir.createDirectory();
         stem = writeStem (dir.getChildFile ("stem.wav"));
-        whole = decodeWhole (stem);
+        whole = ondtest::decodeWhole (stem);
     }
 
     static void TearDownTestSuite()

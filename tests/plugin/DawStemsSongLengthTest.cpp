@@ -37,17 +37,6 @@ juce::File writeStem (const juce::File& file, double seconds)
     return file;
 }
 
-/** The whole file decoded at once, as a stem held in memory plays it. */
-juce::AudioBuffer<float> decodeWhole (const juce::File& file)
-{
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
-    return audio;
-}
-
 /** Heap bytes in use in the whole process (0 where a sanitizer's allocator replaces glibc's). */
 size_t heapInUse()
 {
@@ -159,7 +148,7 @@ class DawStemsOffline : public DawStemsAtSongLength, public ::testing::WithParam
 TEST_P (DawStemsOffline, ABounceIsSampleExactThroughSeeksAndLoopJumps)
 {
     const auto stem = writeStem (dir.getChildFile ("song.wav"), 40.0);
-    const auto whole = decodeWhole (stem);
+    const auto whole = ondtest::decodeWhole (stem);
     install (stem, 2);
     processor.setNonRealtime (true);
 
@@ -197,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P (
 TEST_F (DawStemsAtSongLength, AHostMovedWhileStoppedPlaysExactlyFromItsFirstBlock)
 {
     const auto stem = writeStem (dir.getChildFile ("song.wav"), 40.0);
-    const auto whole = decodeWhole (stem);
+    const auto whole = ondtest::decodeWhole (stem);
     install (stem, 1);
 
     // The host, stopped, is moved far from where the stem was read, and keeps calling.
