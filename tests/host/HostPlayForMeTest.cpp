@@ -19,30 +19,6 @@ constexpr int blockSize = 512;
 const juce::Rectangle<int> generatedWaveform { 42, 348, 996, 94 };
 const juce::Point<int> acousticGuitar { 113, 529 }, playForMe { 888, 653 };
 
-/** The part of the plug-in's state the host holds now. */
-std::unique_ptr<juce::XmlElement> savedPart (juce::AudioPluginInstance& plugin)
-{
-    juce::MemoryBlock state;
-    plugin.getStateInformation (state);
-    auto root = juce::parseXML (pluginStateIn (state).xml);
-
-    if (root == nullptr || root->getChildByName ("Parts") == nullptr || root->getChildByName ("Parts")->getChildByName ("Part") == nullptr)
-        return {};
-
-    return std::make_unique<juce::XmlElement> (*root->getChildByName ("Parts")->getChildByName ("Part"));
-}
-
-/** The stem the host plays for the part: its Shift and Stretch render, else its alignment. */
-juce::File playedStem (const juce::XmlElement& part, const juce::File& folder)
-{
-    for (const auto* name : { "alignAdjustedFile", "alignedStemFile" })
-        if (const auto path = part.getStringAttribute (name); path.isNotEmpty())
-            if (const auto file = folder.getChildFile (path); file.existsAsFile())
-                return file;
-
-    return {};
-}
-
 juce::AudioBuffer<float> readWhole (const juce::File& file, double& fileRate)
 {
     juce::AudioFormatManager formats;
@@ -96,7 +72,7 @@ TEST (HostPlayForMe, TheWindowClosedASecondAfterPlayForMeTheStemStillArrivesAndP
     const auto arrived = runHostUntil ([&]
     {
         runHostFor (500); // a host saves now and then, not at every event
-        part = savedPart (*plugin);
+        part = savedPart (*plugin, 0);
         stem = part != nullptr ? playedStem (*part, folder) : juce::File();
         return stem.existsAsFile();
     }, 240000);

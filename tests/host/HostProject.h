@@ -57,4 +57,32 @@ inline ondtest::StateBlob pluginStateIn (const juce::MemoryBlock& hostState)
     EXPECT_TRUE (ok);
     return blob;
 }
+/** The plug-in's state as the host saves it now, as XML. */
+inline std::unique_ptr<juce::XmlElement> savedState (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock state;
+    plugin.getStateInformation (state);
+    return juce::parseXML (pluginStateIn (state).xml);
+}
+
+/** Part `n` of the plug-in's state as the host saves it now (null when there is none). */
+inline std::unique_ptr<juce::XmlElement> savedPart (juce::AudioPluginInstance& plugin, int n)
+{
+    const auto root = savedState (plugin);
+    const auto* parts = root != nullptr ? root->getChildByName ("Parts") : nullptr;
+    const auto* part = parts != nullptr ? parts->getChildElement (n) : nullptr;
+    return part != nullptr ? std::make_unique<juce::XmlElement> (*part) : nullptr;
+}
+
+/** The stem the host plays for the part: its Shift and Stretch render, else its alignment. */
+inline juce::File playedStem (const juce::XmlElement& part, const juce::File& folder)
+{
+    for (const auto* name : { "alignAdjustedFile", "alignedStemFile" })
+        if (const auto path = part.getStringAttribute (name); path.isNotEmpty())
+            if (const auto file = folder.getChildFile (path); file.existsAsFile())
+                return file;
+
+    return {};
+}
+
 } // namespace hosttest
