@@ -127,15 +127,18 @@ TEST (HostPartSwitch, ANewPartWhileVersionTwoPreparesLeavesItUsableAndEveryFileI
                && playedStem (*first, folder).existsAsFile();
     }, 60000)) << "\"Use Version 2\" plays version 2's stem: " << first->toString().toStdString();
 
-    // Every file the walk made is the project's, the settings or the plug-in's cache.
-    const auto cache = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {})).getChildFile ("Ondalure");
+    // Every file the walk made is the project's, the settings or the plug-in's cache (GLib keeps
+    // a settings database of its own for the desktop's libraries, which the first window makes).
+    const auto cacheHome = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CACHE_HOME", {}));
     const auto settings = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})).getChildFile ("Ondalure/Ondalure.settings");
 
     for (const auto& path : filesUnder (home))
     {
         const juce::File file (path);
+        const auto allowed = file.isAChildOf (folder) || file.isAChildOf (cacheHome.getChildFile ("Ondalure"))
+                             || file == settings || file.isAChildOf (cacheHome.getChildFile ("dconf"));
 
-        if (before.count (path) == 0 && ! file.isAChildOf (folder) && ! file.isAChildOf (cache) && file != settings)
+        if (before.count (path) == 0 && ! allowed)
             ADD_FAILURE() << "written outside the instance folder: " << path;
     }
 
