@@ -3,6 +3,7 @@
 // at the same positions. Also counts heap allocations of the audio callback ("allocs",
 // which must stay 0).
 
+#include "ProcessorInternals.h"
 #include "plugin/PluginProcessor.h"
 
 #include "AllocationCounter.h"
@@ -69,10 +70,10 @@ void processBlockTwentySlots (benchmark::State& state)
     head.playing = true;
     processor.setPlayHead (&head);
     processor.prepareToPlay (rate, blockSize);
-    processor.dawSync = true;
+    ondtest::internals (processor).dawSync = true;
 
     for (size_t i = 0; i < sharedSlots().size(); ++i)
-        processor.dawStems.install ((int) i, ondtest::streamOf (sharedSlots()[i], rate), 0.0);
+        ondtest::internals (processor).dawStems.install ((int) i, ondtest::streamOf (sharedSlots()[i], rate), 0.0);
 
     juce::AudioBuffer<float> io (2, blockSize);
     juce::MidiBuffer midi;

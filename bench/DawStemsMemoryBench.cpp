@@ -8,6 +8,7 @@
 // stem is written by one too: a child's peak memory starts from its parent's size):
 //   ondalure-bench-dawstems-memory stem STEM | empty STEM | float STEM | processor STEM
 
+#include "ProcessorInternals.h"
 #include "BenchProcess.h"
 
 #include "plugin/PluginProcessor.h"
@@ -93,7 +94,7 @@ int playProject (const juce::String& mode, const juce::File& stem)
     ondtest::ScriptedPlayHead head;
     processor.setPlayHead (&head);
     processor.prepareToPlay (rate, blockSize);
-    processor.dawSync = true;
+    ondtest::internals (processor).dawSync = true;
 
     const auto held = mode == "float" ? readAsFloat (stem) : std::vector<juce::AudioBuffer<float>>();
 
@@ -107,7 +108,7 @@ int playProject (const juce::String& mode, const juce::File& stem)
 
         const auto installed = ondtest::runMessageLoopUntil ([&]
         {
-            return processor.dawStems.slots().size() == (size_t) numParts && processor.pool.getNumJobs() == 0;
+            return ondtest::internals (processor).dawStems.slots().size() == (size_t) numParts && ondtest::internals (processor).pool.getNumJobs() == 0;
         }, 300000);
 
         if (! installed)

@@ -2,6 +2,7 @@
 // two tracks, beside a plain copy of the same buffers. Also counts heap allocations made
 // by the audio callback in steady state (reported as "allocs", which must stay 0).
 
+#include "ProcessorInternals.h"
 #include "plugin/PluginProcessor.h"
 
 #include "AllocationCounter.h"
@@ -81,8 +82,8 @@ void previewTwoTracks (benchmark::State& state)
     processor.setPlayHead (&head);
     processor.prepareToPlay (rate, blockSize);
 
-    processor.recPlayer.loadStem ("recording", a);
-    processor.recPlaybackLoaded = true;
+    processor.recordingPlayer().loadStem ("recording", a);
+    ondtest::internals (processor).recPlaybackLoaded = true;
     processor.selectGenerated (b, false);
     processor.setSyncMode (true, true);
     juce::Thread::sleep (300);

@@ -9,6 +9,7 @@
 // over the blob size) and "rewritten" (files a restore on the same machine replaced; must
 // stay 0).
 
+#include "ProcessorInternals.h"
 #include "plugin/PluginProcessor.h"
 
 #include "HeapGrowthCounter.h"
@@ -79,18 +80,18 @@ struct Project
     {
         auto processor = std::make_unique<OndalureAudioProcessor> (ondtest::offlineAddresses());
         dir = processor->instanceDir();
-        id = processor->instanceId;
+        id = ondtest::internals (*processor).instanceId;
 
         const auto audio = song();
         juce::OggVorbisAudioFormat ogg;
         juce::FlacAudioFormat flac;
         const auto take = encode (dir.getChildFile ("take.tmp"), ogg, audio, 0, 8);
         const auto stem = encode (dir.getChildFile ("stem.tmp"), flac, audio, 16, 0);
-        processor->parts.resize (numParts);
+        processor->partRecords().resize (numParts);
 
         for (int n = 0; n < numParts; ++n)
         {
-            auto& part = processor->parts[(size_t) n];
+            auto& part = processor->partRecords()[(size_t) n];
             const auto stems = dir.getChildFile ("p" + juce::String (n) + "/stems");
             stems.createDirectory();
             part.valid = true;

@@ -256,7 +256,7 @@ juce::File mixStems (const juce::StringArray& stems, const juce::File& out)
 void printAlignment (ondtest::Road& road, const juce::File& scratch)
 {
     auto& live = road.window().live();
-    const auto take = road.processor().recordingFile;
+    const auto take = road.processor().takeFile();
     const auto stem = live.loadedStemFile;
     const auto v = juce::jlimit (0, 1, live.loadedStemVersion);
     juce::StringArray stems;

@@ -4,6 +4,7 @@
 //   LSAN_OPTIONS=suppressions=../fuzz/lsan.supp xvfb-run -a fuzz/ondalure_fuzz_state \
 //       -max_total_time=300 -dict=../fuzz/state.dict corpus-dir ../fuzz/corpus/state
 
+#include "ProcessorInternals.h"
 #include "core/UserFolders.h"
 #include "plugin/PluginProcessor.h"
 
@@ -71,8 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     {
         // Deliver the posted restore notifications and forget what the inputs wrote.
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
-        p.parts.assign (1, {});
-        p.currentPartIdx = 0;
+        p.partRecords().assign (1, {});
+        ondtest::internals (p).currentPartIdx = 0;
         ond::dataDir().getChildFile ("inst").deleteRecursively();
     }
 

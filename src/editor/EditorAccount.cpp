@@ -24,12 +24,7 @@ void OndalureAudioProcessorEditor::startBrowserSignIn()
 
 void OndalureAudioProcessorEditor::openRegisterPage()
 {
-    juce::String url ("http://127.0.0.1:8000/register");
-
-    if (auto* settings = processor.appProperties.getUserSettings())
-        url = settings->getValue ("registerUrl", url);
-
-    ond::BrowserLauncher::open (url);
+    ond::BrowserLauncher::open (processor.userSettings().getValue ("registerUrl", "http://127.0.0.1:8000/register"));
 }
 
 void OndalureAudioProcessorEditor::openWebsite()
@@ -39,7 +34,7 @@ void OndalureAudioProcessorEditor::openWebsite()
 
 void OndalureAudioProcessorEditor::updateAuthUI()
 {
-    signedIn = processor.loggedIn.load();
+    signedIn = processor.signedIn();
     loginOverlay.setVisible (! signedIn);
 
     if (! signedIn)
@@ -95,7 +90,7 @@ void OndalureAudioProcessorEditor::showHeaderMenu()
     const auto button = menuButton.getScreenBounds();
     const juce::Rectangle<int> target (button.getCentreX() - 200, button.getY(), 200, 1);
 
-    auto menu = HeaderMenu::build (processor.getAuthInfo(), processor.dawSync.load());
+    auto menu = HeaderMenu::build (processor.getAuthInfo(), processor.isDawSyncOn());
     menu.setLookAndFeel (&lnf);
     const auto options = juce::PopupMenu::Options().withParentComponent (this).withTargetScreenArea (target)
                                                    .withMinimumWidth (200);

@@ -32,8 +32,8 @@ bool hasFileWithPrefix (const Map& map, const juce::String& prefix, PathOf path)
 
 void OndalureAudioProcessorEditor::updateFlowGating()
 {
-    const bool loggedIn = processor.loggedIn;
-    const bool confirmed = processor.authConfirmed;
+    const bool loggedIn = processor.signedIn();
+    const bool confirmed = processor.serviceConfirmed();
     const bool busy = live().busy.blocksSteps();
     const bool ready = stemReady();
     const auto account = link->getAccount();
@@ -68,8 +68,8 @@ bool OndalureAudioProcessorEditor::versionUsable (int slot) const
 
 void OndalureAudioProcessorEditor::refreshSelectionVisuals()
 {
-    const bool sync = processor.inSync;
-    const bool genActive = ! sync && processor.playSource == 1;
+    const bool sync = processor.previewInSync();
+    const bool genActive = ! sync && processor.previewSource() == 1;
     const auto v = live().loadedStemVersion >= 0 ? live().loadedStemVersion : live().activeVersion;
 
     setLook (useVersion1Button, sync && ! live().loadedFromSuno && v == 0);

@@ -137,10 +137,10 @@ void OndalureAudioProcessorEditor::paint (juce::Graphics& g)
     for (auto card : { recCard, genCard, instrumentsCard, styleCard })
         ond::fillCard (g, card, 16.0f);
 
-    const bool sync = processor.inSync;
+    const bool sync = processor.previewInSync();
     for (auto card : { recCard, genCard })
     {
-        const bool active = sync || ((card == genCard) == (processor.playSource == 1));
+        const bool active = sync || ((card == genCard) == (processor.previewSource() == 1));
         if (! active)
             continue;
 
@@ -182,7 +182,7 @@ void OndalureAudioProcessorEditor::paintCaptions (juce::Graphics& g)
 {
     const bool adjusted = std::abs (shiftBox.value) > 1e-6 || std::abs (stretchBox.value - 1.0) > 1e-6;
     const auto genCaption = live().genSource != 3 ? "Generated audio"
-                            : processor.inSync && adjusted ? "Stem audio  -  aligned"
+                            : processor.previewInSync() && adjusted ? "Stem audio  -  aligned"
                                                            : "Stem audio";
 
     g.setFont (ond::font (11.0f, 1));

@@ -63,7 +63,7 @@ void OndalureAudioProcessorEditor::timerCallback()
 
     const auto stalled = tickStall();
 
-    const bool globeWanted = processor.loggedIn && ! processor.authConfirmed;
+    const bool globeWanted = processor.signedIn() && ! processor.serviceConfirmed();
     if (globeWanted != netGlobe.isVisible())
     {
         netGlobe.setRunning (globeWanted);
@@ -100,7 +100,7 @@ void OndalureAudioProcessorEditor::tickPulses()
     const bool pulse2 = live().versionReady[1] && ! live().versionSeen[1] && live().loadedStemVersion != 1 && useVersion2Button.isEnabled();
 
     const auto v = live().loadedStemVersion >= 0 ? live().loadedStemVersion : live().activeVersion;
-    const bool pulseUpgrade = processor.inSync && ! live().loadedFromSuno && upgradeButton.isEnabled() && v >= 0
+    const bool pulseUpgrade = processor.previewInSync() && ! live().loadedFromSuno && upgradeButton.isEnabled() && v >= 0
                               && v < live().generatedVersions.size() && upgradeStemAtHand (v);
 
     const bool any = pulse1 || pulse2 || pulseUpgrade;
@@ -222,10 +222,10 @@ void OndalureAudioProcessorEditor::tickRings()
 
 bool OndalureAudioProcessorEditor::tickStall()
 {
-    const auto count = processor.processCount.load();
+    const auto count = processor.processedBlocks();
     bool stalled = false;
 
-    if (processor.previewPlaying && count == lastProcessCount)
+    if (processor.isPreviewPlaying() && count == lastProcessCount)
         stalled = stallTicks++ >= 39; // about 2 s without a process call
     else
         stallTicks = 0;
@@ -236,7 +236,7 @@ bool OndalureAudioProcessorEditor::tickStall()
 
 void OndalureAudioProcessorEditor::tickAuth()
 {
-    const bool confirmed = processor.authConfirmed;
+    const bool confirmed = processor.serviceConfirmed();
 
     if (confirmed == lastAuthConfirmed)
         return;
@@ -280,8 +280,8 @@ void OndalureAudioProcessorEditor::tickRecordButton()
 
 void OndalureAudioProcessorEditor::tickSelectionAndTransport()
 {
-    const bool sync = processor.inSync;
-    const int source = sync ? 2 : processor.playSource.load();
+    const bool sync = processor.previewInSync();
+    const int source = sync ? 2 : processor.previewSource();
 
     if (source != lastSelectionSource)
     {
@@ -291,17 +291,17 @@ void OndalureAudioProcessorEditor::tickSelectionAndTransport()
         repaint();
     }
 
-    const bool playing = sync ? anyPlaying (processor.recPlayer) || anyPlaying (processor.genPlayer)
-                              : anyPlaying (source == 1 ? processor.genPlayer : processor.recPlayer);
+    const bool playing = sync ? processor.recordingPlayer().isPlaying() || processor.generatedPlayer().isPlaying()
+                              : (source == 1 ? processor.generatedPlayer() : processor.recordingPlayer()).isPlaying();
     showIcon (playButton, playing ? IconButton::pause : IconButton::play);
 
     if (link->isRecording() || link->isArmed())
         return;
 
     if (hasUsableRecording())
-        moveCursor (recWave, readPosition (processor.recPlayer));
+        moveCursor (recWave, readPosition (processor.recordingPlayer()));
 
-    moveCursor (genWave, readPosition (processor.genPlayer));
+    moveCursor (genWave, readPosition (processor.generatedPlayer()));
 }
 
 void OndalureAudioProcessorEditor::tickRecInfo()

@@ -9,8 +9,8 @@ constexpr int transposeMenuWidth = 180;
 
 void OndalureAudioProcessorEditor::updatePartLabel()
 {
-    const auto index = processor.currentPartIdx;
-    const auto count = (int) processor.parts.size();
+    const auto index = processor.currentPart();
+    const auto count = (int) processor.partRecords().size();
     const auto text = "Part " + juce::String (index + 1);
 
     if (partLabel.getText() != text)

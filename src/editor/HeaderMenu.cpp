@@ -62,7 +62,7 @@ void HeaderMenu::perform (int itemId, OndalureAudioProcessor& processor, const s
     }
     else if (itemId == syncId)
     {
-        processor.setDawSync (! processor.dawSync.load());
+        processor.setDawSync (! processor.isDawSyncOn());
     }
     else if (itemId == aboutId && showAbout)
     {

@@ -65,7 +65,7 @@ OndalureAudioProcessorEditor::OndalureAudioProcessorEditor (OndalureAudioProcess
     showPart();
 
     updateAuthUI();
-    if (processor.hasSession)
+    if (processor.holdsSession())
         link->doHeartbeat();
 
     startTimer (50);
@@ -76,10 +76,8 @@ OndalureAudioProcessorEditor::~OndalureAudioProcessorEditor()
     signInFlow.cancel();
     stopTimer();
     engine().detach (*this);
-    processor.onAuthChanged = nullptr;
-    processor.recPlayer.stop();
-    processor.genPlayer.stop();
-    processor.previewPlaying = false;
+    processor.setAuthListener (nullptr);
+    processor.stopPreview();
 
     recWave.setExternalThumb (nullptr);
     setLookAndFeel (nullptr);
@@ -112,8 +110,8 @@ void OndalureAudioProcessorEditor::wireCallbacks()
     menuButton.onClick = [this] { showHeaderMenu(); };
     prevPartButton.onClick = [this]
     {
-        if (processor.currentPartIdx > 0)
-            partsFlow().switchToPart (processor.currentPartIdx - 1);
+        if (processor.currentPart() > 0)
+            partsFlow().switchToPart (processor.currentPart() - 1);
     };
     nextPartButton.onClick = [this] { partsFlow().nextOrNewPart(); };
     partLabel.onDoubleClick = [this] { partsFlow().showPartList(); };
@@ -168,7 +166,7 @@ void OndalureAudioProcessorEditor::buildCards()
     nextPartButton.setTitle ("Next part");
     menuButton.setTitle ("Menu");
 
-    recWave.setExternalThumb (&processor.recThumb);
+    recWave.setExternalThumb (&processor.recordingThumbnail());
     recWave.repaint();
     genWave.placeholder = "Pick Use Version 1 / 2 to preview here";
 
@@ -281,10 +279,10 @@ void OndalureAudioProcessorEditor::buildOverlays()
     loginOverlay.onGoogle = [this] { startBrowserSignIn(); };
     loginOverlay.onSignUp = [this] { openRegisterPage(); };
     loginOverlay.onGlobeClick = [this] { openWebsite(); };
-    processor.onAuthChanged = [this] { updateAuthUI(); };
+    processor.setAuthListener ([this] { updateAuthUI(); });
     loginOverlay.runInBackground = aboutOverlay.runInBackground = [&p = processor] (ond::BackgroundWork work)
     {
-        p.engine->runAccountJob (std::move (work));
+        p.engine().runAccountJob (std::move (work));
     };
     captchaOverlay.onCancel = [this] { generationFlow().cancelCaptcha(); };
     captchaOverlay.onBrowserOpened = [this] { generationFlow().captchaOpenedInBrowser(); };
@@ -316,29 +314,29 @@ void OndalureAudioProcessorEditor::applyRecPreviewGain()
 {
     live().recMuted = recMuteButton.getToggleState();
     live().recAttenuated = recHalfButton.getToggleState();
-    processor.recPlayer.gain = live().recMuted ? 0.0f : live().recAttenuated ? halfGain : 1.0f;
+    processor.recordingPlayer().gain = live().recMuted ? 0.0f : live().recAttenuated ? halfGain : 1.0f;
 }
 
 void OndalureAudioProcessorEditor::applyGenPreviewGain()
 {
     live().genMuted = genMuteButton.getToggleState();
     live().genAttenuated = genHalfButton.getToggleState();
-    processor.genPlayer.gain = live().genMuted ? 0.0f : live().genAttenuated ? halfGain : 1.0f;
+    processor.generatedPlayer().gain = live().genMuted ? 0.0f : live().genAttenuated ? halfGain : 1.0f;
 }
 
 bool OndalureAudioProcessorEditor::stemReady() const
 {
-    return processor.inSync || (live().genSource == 3 && live().loadedStemFile.existsAsFile());
+    return processor.previewInSync() || (live().genSource == 3 && live().loadedStemFile.existsAsFile());
 }
 
 bool OndalureAudioProcessorEditor::hasUsableRecording() const
 {
-    return ond::isUsableRecording (processor.recordingFile);
+    return ond::isUsableRecording (processor.takeFile());
 }
 
 void OndalureAudioProcessorEditor::showSyncControls()
 {
-    const bool sync = processor.inSync;
+    const bool sync = processor.previewInSync();
     clearButton.setVisible (! sync);
     shiftBox.setVisible (sync);
     stretchBox.setVisible (sync);

@@ -54,7 +54,7 @@ public:
     //==============================================================================
     // The engine and the part it shows
 
-    ond::Engine& engine() const { return *processor.engine; }
+    ond::Engine& engine() const { return processor.engine(); }
     ond::PartWork& shownPart() const { return engine().shown(); }
     ond::LiveSession& live() const { return shownPart().live; }
     ond::GenerationFlow& generationFlow() const { return shownPart().generation; }
@@ -70,7 +70,6 @@ public:
     void updateGenerateLabel() override;
 
     /** Whether any track of `player` is playing. */
-    static bool anyPlaying (const ond::StemPlayer& player);
 
     /** The first track's next read position in seconds; 0 without a track or a known rate. */
     static double readPosition (const ond::StemPlayer& player);

@@ -34,7 +34,7 @@ void SignInFlow::startGoogleSignIn()
     if (overlay.googleLoginActive)
         return;
 
-    if (! processor.authConfirmed.load())
+    if (! processor.serviceConfirmed())
     {
         overlay.showMessage (juce::CharPointer_UTF8 ("Offline \xe2\x80\x94 connect to the internet first"),
                              LoginOverlay::errorColour);
@@ -48,7 +48,7 @@ void SignInFlow::startGoogleSignIn()
     auto cancelFlag = std::make_shared<std::atomic<bool>> (false);
     overlay.googleLoginCancel = cancelFlag;
 
-    processor.engine->runAccountJob ([url = processor.getWebsiteUrl(), cancelFlag, timing = googleTiming,
+    processor.engine().runAccountJob ([url = processor.getWebsiteUrl(), cancelFlag, timing = googleTiming,
                                       safe = juce::Component::SafePointer<LoginOverlay> (&overlay), p = &processor] (const ond::JobGuard&) mutable
         -> std::function<void()>
     {

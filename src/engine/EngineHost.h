@@ -82,6 +82,9 @@ public:
     virtual int previewSource() const = 0;
     virtual void setPreviewSource (int source) = 0;
 
+    /** Makes `side` the preview's source when it is not: the other side's player stops. */
+    virtual void choosePreviewSide (int side) = 0;
+
     /** Marks a preview as started (`true`) or as stopped by the engine. */
     virtual void setPreviewPlaying (bool playing) = 0;
 

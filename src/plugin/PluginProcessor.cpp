@@ -57,15 +57,15 @@ OndalureAudioProcessor::OndalureAudioProcessor (const ond::ServiceAddresses& add
     readSettings();
     account.restoreSession();
     fetchRemoteConfig();
-    engine = std::make_unique<ond::Engine> (*this);
+    work = std::make_unique<ond::Engine> (*this);
     takeWatch.start();
 }
 
 ond::TakeWatch::Reports OndalureAudioProcessor::takeReports()
 {
     ond::TakeWatch::Reports reports;
-    reports.error = [this] (const juce::String& text) { engine->shown().view.setError (text); };
-    reports.status = [this] (const juce::String& text) { engine->shown().view.setStatus (text, true); };
+    reports.error = [this] (const juce::String& text) { work->shown().view.setError (text); };
+    reports.status = [this] (const juce::String& text) { work->shown().view.setStatus (text, true); };
     reports.stateChanged = [this] { notifyStateChanged(); };
     reports.takeUsable = [this] { return ond::isUsableRecording (recordingFile); };
     reports.takeFinished = [this] { markProjectDirty(); };
@@ -78,7 +78,7 @@ OndalureAudioProcessor::~OndalureAudioProcessor()
     // The windows' jobs use this object as their host until they end: every wait checks
     // its guard, and every request is aborted once its guard is cancelled or `alive` cleared.
     jobRunner.shutdown();
-    engine.reset();
+    work.reset();
     // Account jobs use this object until their request ends, which `alive` cleared aborts;
     // a forced stop would kill a thread that holds authLock.
     pool.removeAllJobs (true, -1);
@@ -276,10 +276,10 @@ void OndalureAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     // longer leaves the records as the last save made them.
     ond::callOnMessageThreadWithin ([this]
     {
-        engine->saveIntoParts();
+        work->saveIntoParts();
 
-        if (! engine->blocksInstanceCleanUp())
-            gcInstanceDir (engine->filesInUse());
+        if (! work->blocksInstanceCleanUp())
+            gcInstanceDir (work->filesInUse());
     }, 2000);
 
     keepPartRecordingCurrent();
@@ -331,14 +331,14 @@ void OndalureAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        engine->restored();
+        work->restored();
         return;
     }
 
     juce::MessageManager::callAsync ([this, flag = alive, restore = stateRestores.load()]
     {
         if (flag->load() && restore == stateRestores.load())
-            engine->restored();
+            work->restored();
     });
 }
 
@@ -427,6 +427,66 @@ void OndalureAudioProcessor::leaveSync()
     recPlayer.stop();
     genPlayer.stop();
     notifyStateChanged();
+}
+
+void OndalureAudioProcessor::playPausePreview()
+{
+    const auto toggle = [this] (std::initializer_list<ond::StemPlayer*> players)
+    {
+        bool playing = false;
+        for (auto* player : players)
+            playing = playing || player->isPlaying();
+
+        if (! playing)
+            previewPlaying = true;
+
+        for (auto* player : players)
+        {
+            if (playing)
+                player->stop();
+            else
+                player->play();
+        }
+
+        notifyStateChanged();
+    };
+
+    const auto usableTake = ond::isUsableRecording (recordingFile);
+
+    if (inSync)
+    {
+        if (usableTake)
+            prepareRecordingPlayback();
+
+        toggle ({ &recPlayer, &genPlayer });
+    }
+    else if (playSource == 1)
+    {
+        if (genPlayer.lengthSeconds() > 0.0)
+            toggle ({ &genPlayer });
+    }
+    else if (usableTake)
+    {
+        prepareRecordingPlayback();
+        toggle ({ &recPlayer });
+    }
+}
+
+void OndalureAudioProcessor::choosePreviewSide (int side)
+{
+    if (playSource == side)
+        return;
+
+    (side == 0 ? genPlayer : recPlayer).stop();
+    playSource = side;
+    notifyStateChanged();
+}
+
+void OndalureAudioProcessor::stopPreview()
+{
+    recPlayer.stop();
+    genPlayer.stop();
+    previewPlaying = false;
 }
 
 void OndalureAudioProcessor::selectGenerated (const juce::File& file, bool play)
@@ -676,8 +736,8 @@ void OndalureAudioProcessor::reportFailure (const juce::String& text)
 {
     juce::MessageManager::callAsync ([this, flag = alive, text]
     {
-        if (flag->load() && engine != nullptr)
-            engine->shown().view.setError (text);
+        if (flag->load() && work != nullptr)
+            work->shown().view.setError (text);
     });
 }
 

@@ -27,11 +27,17 @@
 #include <memory>
 #include <vector>
 
+namespace ondtest
+{
+struct ProcessorInternals;
+}
+
 /** The plug-in object the host creates: owns the parts, the instance folder, the two
     preview players, the recording thumbnail, the user settings, the worker pool and the
     account (session, job authorisation, remote configuration), and renders the audio
-    callback. The editor is a view on it; the processor reaches the editor only through
-    the callbacks below. Stem-server jobs run against it as their host.
+    callback. Its data is its own: the engine reaches it through EngineHost, the window
+    through the named operations below, and the processor reaches the window only through
+    the listeners it sets. Stem-server jobs run against it as their host.
 */
 class OndalureAudioProcessor : public juce::AudioProcessor,
                                public ond::EngineHost,
@@ -212,6 +218,7 @@ public:
     bool previewInSync() const override { return inSync.load(); }
     int previewSource() const override { return playSource.load(); }
     void setPreviewSource (int source) override { playSource = source; }
+    void choosePreviewSide (int side) override;
     void setPreviewPlaying (bool playing) override { previewPlaying = playing; }
     bool signedIn() const override { return loggedIn.load(); }
     bool serviceConfirmed() const override { return authConfirmed.load(); }
@@ -264,7 +271,46 @@ public:
     /** The website's address without a trailing "/". Message thread. */
     juce::String getWebsiteUrl() const;
 
+    /** A session is held (signed in, or a stored session not yet confirmed). Any thread. */
+    bool holdsSession() const { return hasSession.load(); }
+
     //==============================================================================
+    // What the window shows and sets (message thread unless stated)
+
+    /** The work of the parts, below any window. */
+    ond::Engine& engine() { return *work; }
+
+    /** Runs `listener` on the message thread whenever the account changes (null: nobody). */
+    void setAuthListener (std::function<void()> listener) { onAuthChanged = std::move (listener); }
+
+    /** Runs `listener` on the message thread after notifyStateChanged (null: nobody). */
+    void setStateListener (std::function<void()> listener) { onStateChanged = std::move (listener); }
+
+    /** Stops both preview players, as when the window goes away. */
+    void stopPreview();
+
+    /** The play/pause button: starts the preview's players (both while in sync, else the
+        chosen side's) or stops them when one plays. A side with nothing to play stays still.
+    */
+    void playPausePreview();
+
+    /** Whether a preview was started and one of the players still plays. Any thread. */
+    bool isPreviewPlaying() const { return previewPlaying.load(); }
+
+    /** The recording's waveform, filled by the audio thread's take. Lock thumbnailLock() to read it. */
+    juce::AudioThumbnail& recordingThumbnail() { return recThumb; }
+    juce::CriticalSection& thumbnailLock() { return thumbLock; }
+
+    /** How many audio blocks the host has asked for: the window sees whether audio flows. Any thread. */
+    juce::int64 processedBlocks() const { return processCount.load(); }
+
+    /** "Sync DAW playback" is on. Any thread. */
+    bool isDawSyncOn() const { return dawSync.load(); }
+
+private:
+    friend class ond::ProcessorLink;
+    friend struct ::ondtest::ProcessorInternals;
+
     std::function<void()> onAuthChanged, onStateChanged;
 
     juce::ApplicationProperties appProperties;
@@ -296,7 +342,7 @@ public:
     int currentPartIdx = 0;
 
     /** The work of the parts, below any window; built last, ended first. Message thread. */
-    std::unique_ptr<ond::Engine> engine;
+    std::unique_ptr<ond::Engine> work;
 
     /** Counts the host's restores of a project (setStateInformation). A window whose live
         state was loaded before the latest restore holds nothing of the restored parts and
@@ -311,12 +357,10 @@ public:
     std::atomic<bool> previewPlaying { false }; ///< set when a preview starts; cleared once neither player plays
     bool recPlaybackLoaded = false;
 
-private:
     // Built before recThumb, which keeps references to both.
     juce::AudioFormatManager formatManager;
     juce::AudioThumbnailCache thumbCache { 2 };
 
-public:
     juce::AudioThumbnail recThumb { 512, formatManager, thumbCache };
     juce::int64 thumbSamples = 0; ///< next live position in recThumb; guarded by thumbLock
     std::atomic<juce::int64> processCount { 0 };
@@ -337,7 +381,6 @@ public:
     juce::int64 stateBudgetBytes = ond::kStateBudgetBytes;
     std::atomic<bool> projectDirty { false };
 
-private:
     void timerCallback() override;
     void renderPreview (juce::AudioBuffer<float>&);
     void readSettings();

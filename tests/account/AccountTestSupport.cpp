@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "AccountTestSupport.h"
 
 #include "TestEnvironment.h"
@@ -17,7 +18,7 @@ juce::PropertiesFile::Options xmlOptions()
 
 bool settle (OndalureAudioProcessor& p, int timeoutMs)
 {
-    const auto idle = runMessageLoopUntil ([&p] { return p.pool.getNumJobs() == 0; }, timeoutMs);
+    const auto idle = runMessageLoopUntil ([&p] { return ondtest::internals (p).pool.getNumJobs() == 0; }, timeoutMs);
 
     // Let completions posted by the last job run.
     juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
@@ -27,8 +28,8 @@ bool settle (OndalureAudioProcessor& p, int timeoutMs)
 void useAccountService (OndalureAudioProcessor& p, const juce::String& baseUrl)
 {
     settle (p);
-    const juce::ScopedLock sl (p.account.authLock);
-    p.account.authClient.setBaseUrl (baseUrl);
+    const juce::ScopedLock sl (ondtest::internals (p).account.authLock);
+    ondtest::internals (p).account.authClient.setBaseUrl (baseUrl);
 }
 
 juce::String storedSession()

@@ -54,8 +54,8 @@ TEST (LocalServiceSession, ASessionLeftIdleTooLongAsksToSignInAgain)
 
     juce::Thread::sleep (1600);
     heartbeat (p);
-    EXPECT_FALSE (p.loggedIn.load()) << "the window shows the sign-in card again";
-    EXPECT_TRUE (p.authConfirmed.load());
+    EXPECT_FALSE (p.signedIn()) << "the window shows the sign-in card again";
+    EXPECT_TRUE (p.serviceConfirmed());
     EXPECT_TRUE (ondtest::storedSession().isEmpty());
     ondtest::clearSettings();
 }
@@ -66,10 +66,10 @@ TEST_F (WithLocalService, SessionSurvivesHeartbeatsAndTheServiceGoingAway)
     ondtest::useAccountService (p, service.url());
 
     EXPECT_FALSE (signIn (p, LocalService::demoEmail, "wrong password"));
-    EXPECT_FALSE (p.loggedIn.load());
+    EXPECT_FALSE (p.signedIn());
 
     ASSERT_TRUE (signIn (p, LocalService::demoEmail, LocalService::demoPassword));
-    EXPECT_TRUE (p.loggedIn.load());
+    EXPECT_TRUE (p.signedIn());
     EXPECT_EQ (p.getAuthInfo().email, LocalService::demoEmail);
     const auto stored = ondtest::storedSession();
     EXPECT_TRUE (stored.isNotEmpty());
@@ -77,35 +77,35 @@ TEST_F (WithLocalService, SessionSurvivesHeartbeatsAndTheServiceGoingAway)
     for (int i = 0; i < 3; ++i)
     {
         heartbeat (p);
-        EXPECT_TRUE (p.loggedIn.load());
-        EXPECT_TRUE (p.authConfirmed.load());
+        EXPECT_TRUE (p.signedIn());
+        EXPECT_TRUE (p.serviceConfirmed());
     }
 
     service.stop();
     heartbeat (p);
-    EXPECT_TRUE (p.loggedIn.load()) << "an unreachable service signs nobody out";
-    EXPECT_FALSE (p.authConfirmed.load());
+    EXPECT_TRUE (p.signedIn()) << "an unreachable service signs nobody out";
+    EXPECT_FALSE (p.serviceConfirmed());
     EXPECT_EQ (ondtest::storedSession(), stored);
 
     ASSERT_TRUE (service.start());
     heartbeat (p);
-    EXPECT_TRUE (p.loggedIn.load());
-    EXPECT_TRUE (p.authConfirmed.load());
+    EXPECT_TRUE (p.signedIn());
+    EXPECT_TRUE (p.serviceConfirmed());
 
     // A new instance (the next time the host loads the plug-in) needs no password either.
     OndalureAudioProcessor next { ondtest::offlineAddresses() };
     ondtest::useAccountService (next, service.url());
-    EXPECT_TRUE (next.hasSession.load());
+    EXPECT_TRUE (next.holdsSession());
     heartbeat (next);
-    EXPECT_TRUE (next.loggedIn.load());
+    EXPECT_TRUE (next.signedIn());
 
     next.logout();
     ondtest::settle (next);
     EXPECT_EQ (ondtest::storedSession(), "");
 
     heartbeat (p);
-    EXPECT_FALSE (p.loggedIn.load()) << "the signed-out session is refused with 401";
-    EXPECT_TRUE (p.authConfirmed.load());
+    EXPECT_FALSE (p.signedIn()) << "the signed-out session is refused with 401";
+    EXPECT_TRUE (p.serviceConfirmed());
 }
 
 TEST_F (WithLocalService, AuthorisedJobRunsOnTheStemServer)

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "AccountTestSupport.h"
 #include "ScriptedPeer.h"
 #include "TestEnvironment.h"
@@ -48,13 +49,13 @@ TEST_F (ProcessorAccount, PasswordSignInStoresTheSessionAndPublishesTheAccount)
     OndalureAudioProcessor p { ondtest::offlineAddresses() };
     ondtest::useAccountService (p, service.url());
     int changes = 0;
-    p.onAuthChanged = [&changes] { ++changes; };
+    p.setAuthListener ([&changes] { ++changes; });
 
     const auto outcome = signIn (p, false, "pw");
     EXPECT_TRUE (outcome.success);
     EXPECT_EQ (outcome.error, "");
-    EXPECT_TRUE (p.loggedIn.load());
-    EXPECT_TRUE (p.authConfirmed.load());
+    EXPECT_TRUE (p.signedIn());
+    EXPECT_TRUE (p.serviceConfirmed());
     EXPECT_GE (changes, 1);
     EXPECT_EQ (ondtest::storedSession(), "tok-1");
 
@@ -92,7 +93,7 @@ TEST_F (ProcessorAccount, FailedPasswordSignInPublishesSignedOut)
         const auto outcome = signIn (p, false, "pw");
         EXPECT_FALSE (outcome.success) << c.name;
         EXPECT_EQ (outcome.error, juce::String (c.error)) << c.name;
-        EXPECT_FALSE (p.loggedIn.load()) << c.name;
+        EXPECT_FALSE (p.signedIn()) << c.name;
         EXPECT_FALSE (p.getAuthInfo().loggedIn) << c.name;
         EXPECT_EQ (ondtest::storedSession(), "") << c.name;
     }
@@ -125,15 +126,15 @@ TEST_F (ProcessorAccount, HeartbeatAnswersAndWhatTheyDoToTheStoredSession)
 
         OndalureAudioProcessor p { ondtest::offlineAddresses() };
         ondtest::useAccountService (p, service.url());
-        EXPECT_FALSE (p.loggedIn.load()) << "nothing is published before the first heartbeat";
+        EXPECT_FALSE (p.signedIn()) << "nothing is published before the first heartbeat";
 
         p.doHeartbeat();
         ondtest::settle (p);
 
         EXPECT_EQ (service.lastJson ("/api/auth/heartbeat")["session_token"].toString(), "tok-r") << c.name;
-        EXPECT_EQ (p.loggedIn.load(), c.loggedIn) << c.name;
-        EXPECT_EQ (p.authConfirmed.load(), c.confirmed) << c.name;
-        EXPECT_EQ (p.hasSession.load(), c.stored) << c.name;
+        EXPECT_EQ (p.signedIn(), c.loggedIn) << c.name;
+        EXPECT_EQ (p.serviceConfirmed(), c.confirmed) << c.name;
+        EXPECT_EQ (p.holdsSession(), c.stored) << c.name;
         EXPECT_EQ (ondtest::storedSession() == "tok-r", c.stored) << c.name;
     }
 }
@@ -151,8 +152,8 @@ TEST_F (ProcessorAccount, APassingFaultKeepsShowingTheLastKnownAccount)
     p.doHeartbeat();
     ondtest::settle (p);
 
-    EXPECT_TRUE (p.loggedIn.load());
-    EXPECT_FALSE (p.authConfirmed.load());
+    EXPECT_TRUE (p.signedIn());
+    EXPECT_FALSE (p.serviceConfirmed());
     EXPECT_EQ (p.getAuthInfo().email, "ann@example.org");
     EXPECT_EQ (ondtest::storedSession(), "tok-1");
 }
@@ -169,14 +170,14 @@ TEST_F (ProcessorAccount, SessionSignInKeepsTheStoredSessionWhenItFails)
     const auto failed = signIn (p, true, "tok-new");
     EXPECT_FALSE (failed.success);
     EXPECT_EQ (failed.error, "session invalid");
-    EXPECT_FALSE (p.loggedIn.load());
-    EXPECT_FALSE (p.hasSession.load());
+    EXPECT_FALSE (p.signedIn());
+    EXPECT_FALSE (p.holdsSession());
     EXPECT_EQ (ondtest::storedSession(), "tok-old");
 
     service.reply ("/api/auth/heartbeat", 200, R"({"ok": true, )" + kAccount + "}");
     const auto accepted = signIn (p, true, "tok-new");
     EXPECT_TRUE (accepted.success);
-    EXPECT_TRUE (p.loggedIn.load());
+    EXPECT_TRUE (p.signedIn());
     EXPECT_EQ (ondtest::storedSession(), "tok-new");
 }
 
@@ -188,7 +189,7 @@ TEST_F (ProcessorAccount, SignOutForgetsTheSessionEvenWithoutOne)
 
     OndalureAudioProcessor p { ondtest::offlineAddresses() };
     ondtest::useAccountService (p, service.url());
-    p.appProperties.getUserSettings()->setValue ("authSession", "stale");
+    ondtest::internals (p).appProperties.getUserSettings()->setValue ("authSession", "stale");
 
     p.logout();
     ondtest::settle (p);
@@ -202,8 +203,8 @@ TEST_F (ProcessorAccount, SignOutForgetsTheSessionEvenWithoutOne)
     EXPECT_EQ (service.hits ("/api/auth/logout"), 1);
     EXPECT_EQ (service.lastJson ("/api/auth/logout")["session_token"].toString(), "tok-1");
     EXPECT_EQ (ondtest::storedSession(), "");
-    EXPECT_FALSE (p.loggedIn.load());
-    EXPECT_FALSE (p.hasSession.load());
+    EXPECT_FALSE (p.signedIn());
+    EXPECT_FALSE (p.holdsSession());
 }
 
 TEST_F (ProcessorAccount, HeartbeatEveryTwentiethTickWhileASessionIsHeld)
@@ -218,19 +219,19 @@ TEST_F (ProcessorAccount, HeartbeatEveryTwentiethTickWhileASessionIsHeld)
     const auto heartbeats = [&service] { return service.hits ("/api/auth/heartbeat"); };
 
     tick (5);
-    EXPECT_EQ (p.account.timerTicks, 0) << "ticks without a session do not count";
+    EXPECT_EQ (ondtest::internals (p).account.timerTicks, 0) << "ticks without a session do not count";
     EXPECT_EQ (heartbeats(), 0);
 
     ASSERT_TRUE (signIn (p, false, "pw").success);
     tick (1);
     EXPECT_EQ (heartbeats(), 1) << "the first tick with a session sends one";
     tick (6);
-    EXPECT_EQ (p.account.timerTicks, 7);
+    EXPECT_EQ (ondtest::internals (p).account.timerTicks, 7);
 
     p.logout();
     ondtest::settle (p);
     tick (4);
-    EXPECT_EQ (p.account.timerTicks, 7);
+    EXPECT_EQ (ondtest::internals (p).account.timerTicks, 7);
 
     ASSERT_TRUE (signIn (p, false, "pw").success);
     tick (13);
@@ -246,12 +247,12 @@ TEST_F (ProcessorAccount, UnreachableAtStartThenBackSignsInWithoutThePassword)
 
     OndalureAudioProcessor p { ondtest::offlineAddresses() };
     ondtest::useAccountService (p, url);
-    ASSERT_TRUE (p.hasSession.load());
+    ASSERT_TRUE (p.holdsSession());
 
     p.doHeartbeat();
     ondtest::settle (p);
-    EXPECT_FALSE (p.loggedIn.load());
-    EXPECT_FALSE (p.authConfirmed.load());
+    EXPECT_FALSE (p.signedIn());
+    EXPECT_FALSE (p.serviceConfirmed());
     EXPECT_EQ (ondtest::storedSession(), "tok-r");
 
     ScriptedPeer service (url.fromLastOccurrenceOf (":", false, false).getIntValue());
@@ -259,7 +260,7 @@ TEST_F (ProcessorAccount, UnreachableAtStartThenBackSignsInWithoutThePassword)
 
     p.doHeartbeat();
     ondtest::settle (p);
-    EXPECT_TRUE (p.loggedIn.load());
-    EXPECT_TRUE (p.authConfirmed.load());
+    EXPECT_TRUE (p.signedIn());
+    EXPECT_TRUE (p.serviceConfirmed());
     EXPECT_EQ (p.getAuthInfo().username, "ann");
 }

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "AccountTestSupport.h"
 #include "FakeClock.h"
 #include "ScriptedPeer.h"
@@ -19,9 +20,9 @@ struct SignedIn
     explicit SignedIn (const juce::String& url)
     {
         ondtest::useAccountService (p, url);
-        const juce::ScopedLock sl (p.account.authLock);
-        p.account.authClient.sessionToken = kToken;
-        p.hasSession = true;
+        const juce::ScopedLock sl (ondtest::internals (p).account.authLock);
+        ondtest::internals (p).account.authClient.sessionToken = kToken;
+        ondtest::internals (p).hasSession = true;
     }
 
     OndalureAudioProcessor p { ondtest::offlineAddresses() };
@@ -47,7 +48,7 @@ TEST (JobAuthorisation, AuthorisedJobCarriesItsDecryptedEndpoint)
     service.reply ("/api/job/authorize", 200, answer (ondtest::encryptEndpoint (kPayload, kToken)));
 
     SignedIn s (service.url());
-    s.p.authConfirmed = false;
+    ondtest::internals (s.p).authConfirmed = false;
     const auto result = s.p.authorizeJobRetry ("generate");
 
     EXPECT_TRUE (result.ok);
@@ -57,7 +58,7 @@ TEST (JobAuthorisation, AuthorisedJobCarriesItsDecryptedEndpoint)
     EXPECT_EQ (result.endpointKind, "local");
     EXPECT_EQ (result.cost, 30);
     EXPECT_EQ (result.httpStatus, 200);
-    EXPECT_TRUE (s.p.authConfirmed.load());
+    EXPECT_TRUE (s.p.serviceConfirmed());
 
     const auto sent = service.lastJson ("/api/job/authorize");
     EXPECT_EQ (sent["session_token"].toString(), kToken);
@@ -98,7 +99,7 @@ TEST (JobAuthorisation, UnreachableServiceIsRetriedForThirtyMinutes)
 {
     ondtest::FakeClock clock;
     SignedIn s (ondtest::closedPortUrl());
-    s.p.jobs.clock = &clock;
+    ondtest::internals (s.p).jobs.clock = &clock;
     const auto start = clock.nowMs();
 
     // After two waits, skip ahead to one second before the 30 minutes are over.
@@ -109,7 +110,7 @@ TEST (JobAuthorisation, UnreachableServiceIsRetriedForThirtyMinutes)
     EXPECT_FALSE (result.ok);
     EXPECT_EQ (result.error, "Cannot reach server");
     EXPECT_EQ (result.httpStatus, 0);
-    EXPECT_FALSE (s.p.authConfirmed.load());
+    EXPECT_FALSE (s.p.serviceConfirmed());
     EXPECT_EQ (clock.sleeps.load(), 3 * 30) << "four attempts, 30 steps of 100 ms between them";
     EXPECT_EQ (clock.nowMs() - start, 30 * 60 * 1000 + 2000) << "the attempt after the deadline is the last";
 }
@@ -120,15 +121,15 @@ TEST (JobAuthorisation, RetryEndsWithinOneStepWhenTheProcessorGoesAway)
     {
         ondtest::FakeClock clock;
         SignedIn s (ondtest::closedPortUrl());
-        s.p.jobs.clock = &clock;
+        ondtest::internals (s.p).jobs.clock = &clock;
 
         if (! signedIn)
         {
-            const juce::ScopedLock sl (s.p.account.authLock);
-            s.p.account.authClient.sessionToken.clear();
+            const juce::ScopedLock sl (ondtest::internals (s.p).account.authLock);
+            ondtest::internals (s.p).account.authClient.sessionToken.clear();
         }
 
-        auto flag = s.p.alive;
+        auto flag = ondtest::internals (s.p).alive;
         clock.onSleep = [flag] (int sleeps) { if (sleeps == 45) flag->store (false); };
 
         const auto result = s.p.authorizeJobRetry ("generate");
@@ -154,8 +155,8 @@ TEST (JobAuthorisation, CancelNeedsAJobTokenAndASession)
     EXPECT_EQ (service.lastJson ("/api/job/cancel")["session_token"].toString(), kToken);
 
     {
-        const juce::ScopedLock sl (s.p.account.authLock);
-        s.p.account.authClient.sessionToken.clear();
+        const juce::ScopedLock sl (ondtest::internals (s.p).account.authLock);
+        ondtest::internals (s.p).account.authClient.sessionToken.clear();
     }
 
     s.p.cancelJob ("job-8");

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "AccountTestSupport.h"
 #include "ScriptedPeer.h"
 #include "TestEnvironment.h"
@@ -18,7 +19,7 @@ std::string navigation (const juce::String& home)
 
 juce::String setting (OndalureAudioProcessor& p, const char* key)
 {
-    return p.appProperties.getUserSettings()->getValue (key);
+    return ondtest::internals (p).appProperties.getUserSettings()->getValue (key);
 }
 
 class ProcessorRemoteConfig : public ::testing::Test
@@ -54,8 +55,8 @@ TEST_F (ProcessorRemoteConfig, HomeLinkBecomesTheServiceAddress)
         EXPECT_EQ (p.getWebsiteUrl(), site.url());
 
         {
-            const juce::ScopedLock sl (p.account.authLock);
-            EXPECT_EQ (p.account.authClient.baseUrl, site.url());
+            const juce::ScopedLock sl (ondtest::internals (p).account.authLock);
+            EXPECT_EQ (ondtest::internals (p).account.authClient.baseUrl, site.url());
         }
 
         EXPECT_EQ (site.hits ("/api/auth/heartbeat"), withSession ? 1 : 0)
@@ -76,10 +77,10 @@ TEST_F (ProcessorRemoteConfig, APageWithoutLinksChangesNothing)
     p.fetchRemoteConfig (juce::URL (site.url() + "/"));
     ondtest::settle (p);
 
-    EXPECT_FALSE (p.appProperties.getUserSettings()->containsKey ("websiteUrl"));
+    EXPECT_FALSE (ondtest::internals (p).appProperties.getUserSettings()->containsKey ("websiteUrl"));
     EXPECT_EQ (p.getWebsiteUrl(), ONDALURE_SERVICE_URL);
-    const juce::ScopedLock sl (p.account.authLock);
-    EXPECT_EQ (p.account.authClient.baseUrl, "http://127.0.0.1:9");
+    const juce::ScopedLock sl (ondtest::internals (p).account.authLock);
+    EXPECT_EQ (ondtest::internals (p).account.authClient.baseUrl, "http://127.0.0.1:9");
 }
 
 TEST_F (ProcessorRemoteConfig, LinksToAnotherHostOrSchemeChangeNothing)
@@ -103,10 +104,10 @@ TEST_F (ProcessorRemoteConfig, LinksToAnotherHostOrSchemeChangeNothing)
         ASSERT_EQ (site.hits ("/"), 1) << home;
 
         for (auto* key : { "websiteUrl", "loginUrl", "registerUrl" })
-            EXPECT_FALSE (p.appProperties.getUserSettings()->containsKey (key)) << home << " " << key;
+            EXPECT_FALSE (ondtest::internals (p).appProperties.getUserSettings()->containsKey (key)) << home << " " << key;
 
-        const juce::ScopedLock sl (p.account.authLock);
-        EXPECT_EQ (p.account.authClient.baseUrl, "http://127.0.0.1:9") << home;
+        const juce::ScopedLock sl (ondtest::internals (p).account.authLock);
+        EXPECT_EQ (ondtest::internals (p).account.authClient.baseUrl, "http://127.0.0.1:9") << home;
     }
 }
 

@@ -73,7 +73,7 @@ TEST (AboutOverlay, CentresItsCardAndClosesFromTheCornerButton)
     {
         OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     AboutOverlay about;
-    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine->runAccountJob (std::move (work)); };
+    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine().runAccountJob (std::move (work)); };
         about.setSize (c.width, c.height);
         EXPECT_EQ (about.cardBounds(), c.card);
         EXPECT_EQ (about.closeButton.getBounds(), juce::Rectangle<int> (c.card.getRight() - 40, c.card.getY() + 10, 30, 30));
@@ -81,7 +81,7 @@ TEST (AboutOverlay, CentresItsCardAndClosesFromTheCornerButton)
 
     OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     AboutOverlay about;
-    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine->runAccountJob (std::move (work)); };
+    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine().runAccountJob (std::move (work)); };
     int closed = 0;
     about.onClose = [&closed] { ++closed; };
     about.closeButton.triggerClick();
@@ -98,7 +98,7 @@ TEST (AboutOverlay, DownloadsThePictureOnceAndKeepsIt)
 
     OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     AboutOverlay about;
-    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine->runAccountJob (std::move (work)); };
+    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine().runAccountJob (std::move (work)); };
     about.setSize (1080, 700);
     about.loadAboutImage (server.url() + "/about.png");
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return about.hasAboutImage(); }, 10000));
@@ -127,7 +127,7 @@ TEST (AboutOverlay, APictureLargerThanAnyAnswerLeavesThePlaceEmpty)
 
     OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     AboutOverlay about;
-    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine->runAccountJob (std::move (work)); };
+    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine().runAccountJob (std::move (work)); };
     about.loadAboutImage (server.url() + "/about.png");
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return server.requests() == 1; }, 10000));
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
@@ -139,7 +139,7 @@ TEST (AboutOverlay, AFailedDownloadLeavesThePlaceEmpty)
 {
     OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     AboutOverlay about;
-    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine->runAccountJob (std::move (work)); };
+    about.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine().runAccountJob (std::move (work)); };
     about.loadAboutImage ("http://127.0.0.1:9/about.png");
     juce::MessageManager::getInstance()->runDispatchLoopUntil (500);
     EXPECT_FALSE (about.hasAboutImage());

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "FakeWorkflowView.h"
 #include "ScriptedPlayHead.h"
 #include "TestEnvironment.h"
@@ -34,7 +35,7 @@ struct AlignmentScene : ::testing::Test
     void SetUp() override
     {
         const auto take = withSilenceInFront (music, (int) (leadSec * rate));
-        processor.recordingFile = writeWav (dir.getChildFile ("take.wav"), take, rate, 16);
+        ondtest::internals (processor).recordingFile = writeWav (dir.getChildFile ("take.wav"), take, rate, 16);
 
         auto mix = withSilenceInFront (music, (int) (introSec * rate));
         const auto intro = chordSequence (rate, randomRoots (8, 77), 0.75);
@@ -47,7 +48,7 @@ struct AlignmentScene : ::testing::Test
         live.loadedStemInstrument = "Bass";
         live.loadedStemVersion = 0;
         live.loadedFromSuno = true;
-        processor.recStartSec = 12.5;
+        ondtest::internals (processor).recStartSec = 12.5;
         exports.reveal = [this] (const juce::File& f) { revealed = f; };
     }
 
@@ -82,7 +83,7 @@ TEST_F (AlignmentScene, AlignsAMaxQualityStemWithinOneHopAndPlaysItInSync)
     alignStem();
 
     EXPECT_NEAR (live.alignStartSec - live.alignLeadSilence, introSec - leadSec, hop);
-    EXPECT_TRUE (processor.inSync.load());
+    EXPECT_TRUE (processor.previewInSync());
     EXPECT_EQ (live.genSource, 3);
     EXPECT_EQ (juce::File (live.alignedStemFile),
                processor.instanceDir().getChildFile ("p0/aligned/aligned_v0_Bass_S.wav"));
@@ -192,20 +193,20 @@ TEST_F (AlignmentScene, TheAdjustedStemPlaysHostSyncedFromTheTakesStartSampleExa
     ScriptedPlayHead head;
     processor.setPlayHead (&head);
     processor.prepareToPlay (rate, 512);
-    processor.dawSync = true;
+    ondtest::internals (processor).dawSync = true;
     alignStem();
     live.offsetMs = 50.0;
     alignment.reRenderAligned();
     ASSERT_TRUE (settled());
     ASSERT_TRUE (runMessageLoopUntil ([this]
     {
-        return processor.dawStems.slots().size() == 1 && processor.pool.getNumJobs() == 0;
+        return ondtest::internals (processor).dawStems.slots().size() == 1 && ondtest::internals (processor).pool.getNumJobs() == 0;
     }));
 
     // Two seconds of host time from 1 s before the take's start.
     const auto stem = readAudio (juce::File (live.alignAdjustedFile));
     head.playing = true;
-    head.seconds = processor.recStartSec - 1.0;
+    head.seconds = processor.takeStartSec() - 1.0;
     juce::AudioBuffer<float> out (2, (int) (2.0 * rate));
     juce::MidiBuffer midi;
     for (int offset = 0; offset + 512 <= out.getNumSamples(); offset += 512)
@@ -292,7 +293,7 @@ TEST_F (AlignmentScene, TheDragOffersTheStemLinedUpWithTheProjectStartAndItSurvi
     EXPECT_NE (second, offered) << "each drag gets a file of its own";
 
     alignment.cleanupTransients();
-    processor.parts[0] = {};
+    processor.partRecords()[0] = {};
     processor.gcInstanceDir();
     EXPECT_TRUE (offered.existsAsFile());
     EXPECT_TRUE (second.existsAsFile());

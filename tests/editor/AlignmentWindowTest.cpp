@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "EditorFixture.h"
 #include "align/AlignFixtures.h"
 
@@ -17,8 +18,8 @@ struct AlignmentWindow : EditorTest
         EditorTest::SetUp();
         const auto dir = freshFolder ("alignment-window");
         const auto music = chordSequence (rate, randomRoots (20, 9), 0.75);
-        processor.recordingFile = writeWav (dir.getChildFile ("take.wav"), music, rate, 16);
-        processor.recStartSec = 3.0;
+        ondtest::internals (processor).recordingFile = writeWav (dir.getChildFile ("take.wav"), music, rate, 16);
+        ondtest::internals (processor).recStartSec = 3.0;
 
         auto mix = withSilenceInFront (music, (int) (4.0 * rate));
         const auto intro = chordSequence (rate, randomRoots (6, 31), 0.75);
@@ -71,14 +72,14 @@ TEST_F (AlignmentWindow, TheAlignPromptAlignsOrJustPreviews)
     editor->alignPromptOverlay.offer();
     editor->alignPromptOverlay.previewButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([this] { return ! editor->alignPromptOverlay.isVisible(); }));
-    EXPECT_EQ (processor.genPlayer.tracks.size(), 1u);
-    EXPECT_FALSE (processor.inSync.load());
+    EXPECT_EQ (processor.generatedPlayer().tracks.size(), 1u);
+    EXPECT_FALSE (processor.previewInSync());
 
     editor->alignPromptOverlay.offer();
     editor->alignPromptOverlay.alignButton.triggerClick();
     ASSERT_TRUE (runMessageLoopUntil ([this] { return editor->live().busy.aligning; }));
     ASSERT_TRUE (settled());
-    EXPECT_TRUE (processor.inSync.load());
+    EXPECT_TRUE (processor.previewInSync());
     EXPECT_TRUE (editor->statusLabel.getText().startsWith ("Aligned @"));
 }
 } // namespace

@@ -1,6 +1,7 @@
 // The window's account surfaces: applying the published account, the website probe, the
 // header menu and the about panel.
 
+#include "ProcessorInternals.h"
 #include "EditorFixture.h"
 
 #include "LocalHttpServer.h"
@@ -94,7 +95,7 @@ TEST_F (EditorTest, AShownErrorOrARunningJobKeepsTheStatusLine)
 TEST_F (EditorTest, TwoQuickUpdatesWhileSignedOutStartOneWebsiteProbe)
 {
     ondtest::LocalHttpServer website (juce::MemoryBlock ("<html></html>", 13), "text/html");
-    processor.appProperties.getUserSettings()->setValue ("websiteUrl", website.url());
+    ondtest::internals (processor).appProperties.getUserSettings()->setValue ("websiteUrl", website.url());
 
     // The constructor's probe went to the default address; wait for it to end.
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! editor->loginOverlay.probing; }, 8000));

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "EditorFixture.h"
 
 #include "PngFile.h"
@@ -17,6 +18,6 @@ juce::Image snapshot (juce::Component& c, const juce::String& name, juce::Rectan
 void EditorTest::giveUsableRecording()
 {
     // A WAV file: the players pick the reader by the file extension.
-    processor.recordingFile = writeSineWav (processor.instanceDir().getChildFile ("take.wav"), 44100.0, 1.0);
+    ondtest::internals (processor).recordingFile = writeSineWav (processor.instanceDir().getChildFile ("take.wav"), 44100.0, 1.0);
 }
 } // namespace ondtest

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "EditorFixture.h"
 
 #include "TestEnvironment.h"
@@ -57,9 +58,9 @@ TEST_F (EditorTest, StepGatingFollowsAccountBusyStemAndRecording)
 
     for (const auto& c : cases)
     {
-        processor.loggedIn = c.in.signedIn;
-        processor.authConfirmed = c.in.confirmed;
-        processor.inSync = c.in.inSync;
+        ondtest::internals (processor).loggedIn = c.in.signedIn;
+        ondtest::internals (processor).authConfirmed = c.in.confirmed;
+        ondtest::internals (processor).inSync = c.in.inSync;
         editor->live().busy.generating = c.in.busy;
         link->account.sunoStem = c.in.suno;
         link->account.instruments = c.in.families;
@@ -70,7 +71,7 @@ TEST_F (EditorTest, StepGatingFollowsAccountBusyStemAndRecording)
         if (c.in.usableRecording)
             giveUsableRecording();
         else
-            processor.recordingFile = juce::File();
+            ondtest::internals (processor).recordingFile = juce::File();
 
         editor->updateFlowGating();
 
@@ -88,7 +89,7 @@ TEST_F (EditorTest, StepGatingFollowsAccountBusyStemAndRecording)
 
 TEST_F (EditorTest, ShownStemCountsAsReadyOnlyWhileItsFileExists)
 {
-    processor.loggedIn = true;
+    ondtest::internals (processor).loggedIn = true;
     const auto stem = ondtest::writeSineWav (processor.instanceDir().getChildFile ("stem.wav"), 44100.0, 0.5);
     editor->live().genSource = 3;
     editor->live().loadedStemFile = stem;
@@ -133,7 +134,7 @@ TEST_F (EditorTest, SelectionColoursMarkTheShownVersion)
     const auto selected = ond::white (0xeb), normal = ond::white (0x29);
     auto colourOf = [] (juce::TextButton& b) { return b.findColour (juce::TextButton::buttonColourId); };
 
-    processor.inSync = true;
+    ondtest::internals (processor).inSync = true;
     editor->live().loadedStemVersion = 1;
     editor->refreshSelectionVisuals();
     EXPECT_EQ (colourOf (editor->useVersion1Button), normal);

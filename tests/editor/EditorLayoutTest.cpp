@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "EditorFixture.h"
 
 using ondtest::EditorTest;
@@ -115,7 +116,7 @@ TEST_F (EditorTest, SyncDecidesBetweenClearAndTheAlignmentBoxes)
     EXPECT_TRUE (editor->clearButton.isVisible());
     EXPECT_FALSE (editor->shiftBox.isVisible());
 
-    processor.inSync = true;
+    ondtest::internals (processor).inSync = true;
     makeEditor();
     EXPECT_FALSE (editor->clearButton.isVisible());
     EXPECT_TRUE (editor->shiftBox.isVisible());

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "EditorFixture.h"
 
 #include "TestEnvironment.h"
@@ -19,15 +20,15 @@ TEST (EditorGains, ToggleStatesComeBackWithTheNextWindow)
             first.genHalfButton.setToggleState (c.genHalf, juce::sendNotificationSync);
         }
 
-        processor.recPlayer.gain = processor.genPlayer.gain = 0.25f; // anything: the part decides
+        processor.recordingPlayer().gain = processor.generatedPlayer().gain = 0.25f; // anything: the part decides
         OndalureAudioProcessorEditor editor (processor);
 
         EXPECT_EQ (editor.recMuteButton.getToggleState(), c.recMute);
         EXPECT_EQ (editor.recHalfButton.getToggleState(), c.recHalf);
         EXPECT_EQ (editor.genMuteButton.getToggleState(), c.genMute);
         EXPECT_EQ (editor.genHalfButton.getToggleState(), c.genHalf);
-        EXPECT_FLOAT_EQ (processor.recPlayer.gain.load(), c.recMute ? 0.0f : c.recHalf ? 0.5011872f : 1.0f);
-        EXPECT_FLOAT_EQ (processor.genPlayer.gain.load(), c.genMute ? 0.0f : c.genHalf ? 0.5011872f : 1.0f);
+        EXPECT_FLOAT_EQ (processor.recordingPlayer().gain.load(), c.recMute ? 0.0f : c.recHalf ? 0.5011872f : 1.0f);
+        EXPECT_FLOAT_EQ (processor.generatedPlayer().gain.load(), c.genMute ? 0.0f : c.genHalf ? 0.5011872f : 1.0f);
     }
 }
 
@@ -42,8 +43,8 @@ TEST_F (EditorTest, MuteWinsOverMinusSixDecibels)
         editor->genHalfButton.setToggleState (! c.half, juce::dontSendNotification);
         editor->genHalfButton.triggerClick(); // toggles and applies
         ondtest::runMessageLoopUntil ([&] { return editor->genHalfButton.getToggleState() == c.half; }, 1000);
-        EXPECT_FLOAT_EQ (processor.genPlayer.gain.load(), c.gain) << c.mute << c.half;
-        EXPECT_FLOAT_EQ (processor.recPlayer.gain.load(), 1.0f) << "sides are independent";
+        EXPECT_FLOAT_EQ (processor.generatedPlayer().gain.load(), c.gain) << c.mute << c.half;
+        EXPECT_FLOAT_EQ (processor.recordingPlayer().gain.load(), 1.0f) << "sides are independent";
     }
 }
 
@@ -61,8 +62,8 @@ TEST_F (EditorTest, GenerateLabelNamesThePickedInstrument)
 
 TEST_F (EditorTest, PickingAnInstrumentInSyncLeavesSyncAndDropsTheStem)
 {
-    processor.inSync = true;
-    processor.playSource = 1;
+    ondtest::internals (processor).inSync = true;
+    ondtest::internals (processor).playSource = 1;
     makeEditor();
     editor->live().genSource = 3;
     editor->live().alignedStemFile = "/tmp/aligned.wav";
@@ -71,9 +72,9 @@ TEST_F (EditorTest, PickingAnInstrumentInSyncLeavesSyncAndDropsTheStem)
 
     editor->instrumentToggles[2]->setToggleState (true, juce::sendNotificationSync);
 
-    EXPECT_FALSE (processor.inSync.load());
+    EXPECT_FALSE (processor.previewInSync());
     EXPECT_EQ (editor->live().genSource, 0);
-    EXPECT_EQ (processor.playSource.load(), 0);
+    EXPECT_EQ (processor.previewSource(), 0);
     EXPECT_TRUE (editor->live().alignedStemFile.isEmpty());
     EXPECT_FALSE (editor->genWave.previewActive);
     EXPECT_DOUBLE_EQ (editor->genWave.previewStretch, 1.0);
@@ -84,22 +85,22 @@ TEST_F (EditorTest, PickingAnInstrumentInSyncLeavesSyncAndDropsTheStem)
 
 TEST_F (EditorTest, PlayNeedsARecordingLargerThan2048Bytes)
 {
-    processor.recordingFile = processor.partRecordingFile (0);
-    processor.recordingFile.replaceWithData (juce::MemoryBlock (2048, true).getData(), 2048);
+    ondtest::internals (processor).recordingFile = processor.partRecordingFile (0);
+    processor.takeFile().replaceWithData (juce::MemoryBlock (2048, true).getData(), 2048);
 
     editor->playButton.triggerClick();
     ondtest::runMessageLoopUntil ([] { return false; }, 100);
-    EXPECT_FALSE (processor.previewPlaying.load());
-    EXPECT_FALSE (processor.recPlaybackLoaded);
+    EXPECT_FALSE (processor.isPreviewPlaying());
+    EXPECT_FALSE (ondtest::internals (processor).recPlaybackLoaded);
 
     giveUsableRecording();
     processor.prepareToPlay (44100.0, 512);
     editor->playButton.triggerClick();
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return processor.previewPlaying.load(); }, 1000));
-    EXPECT_TRUE (OndalureAudioProcessorEditor::anyPlaying (processor.recPlayer));
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return processor.isPreviewPlaying(); }, 1000));
+    EXPECT_TRUE (processor.recordingPlayer().isPlaying());
 
     editor->playButton.triggerClick();
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! OndalureAudioProcessorEditor::anyPlaying (processor.recPlayer); }, 1000));
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! processor.recordingPlayer().isPlaying(); }, 1000));
     processor.releaseResources();
 }
 
@@ -110,17 +111,17 @@ TEST_F (EditorTest, ClickingTheOtherWaveformSwitchesThePreviewSourceUnlessInSync
     giveUsableRecording();
     processor.prepareToPlay (44100.0, 512);
     processor.prepareRecordingPlayback();
-    processor.genPlayer.loadStem ("clip", gen);
-    processor.recPlayer.play();
+    processor.generatedPlayer().loadStem ("clip", gen);
+    processor.recordingPlayer().play();
 
     editor->genWave.onSeek (3.0);
-    EXPECT_EQ (processor.playSource.load(), 1);
-    EXPECT_FALSE (OndalureAudioProcessorEditor::anyPlaying (processor.recPlayer));
-    EXPECT_NEAR (OndalureAudioProcessorEditor::readPosition (processor.genPlayer), 3.0, 0.01);
+    EXPECT_EQ (processor.previewSource(), 1);
+    EXPECT_FALSE (processor.recordingPlayer().isPlaying());
+    EXPECT_NEAR (OndalureAudioProcessorEditor::readPosition (processor.generatedPlayer()), 3.0, 0.01);
 
-    processor.inSync = true;
+    ondtest::internals (processor).inSync = true;
     editor->recWave.onSeek (0.5);
-    EXPECT_EQ (processor.playSource.load(), 1) << "in sync a click only seeks";
+    EXPECT_EQ (processor.previewSource(), 1) << "in sync a click only seeks";
 
     processor.releaseResources();
     dir.deleteRecursively();
@@ -128,7 +129,7 @@ TEST_F (EditorTest, ClickingTheOtherWaveformSwitchesThePreviewSourceUnlessInSync
 
 TEST_F (EditorTest, RecordButtonRunsTheRecordSequenceAndResetsTheWaveform)
 {
-    processor.loggedIn = true; // Record is enabled while signed in and the part has no take
+    ondtest::internals (processor).loggedIn = true; // Record is enabled while signed in and the part has no take
     editor->updateFlowGating();
     editor->recWave.position = 12.0;
     editor->recordButton.triggerClick();
@@ -138,14 +139,14 @@ TEST_F (EditorTest, RecordButtonRunsTheRecordSequenceAndResetsTheWaveform)
 
 TEST_F (EditorTest, ClosingTheWindowDetachesItAndStopsThePreview)
 {
-    EXPECT_EQ (processor.engine->attachedView(), editor.get());
-    EXPECT_TRUE (processor.onAuthChanged != nullptr);
+    EXPECT_EQ (processor.engine().attachedView(), editor.get());
+    EXPECT_TRUE (ondtest::internals (processor).onAuthChanged != nullptr);
 
-    processor.previewPlaying = true;
+    ondtest::internals (processor).previewPlaying = true;
     editor.reset();
-    EXPECT_EQ (processor.engine->attachedView(), nullptr);
-    EXPECT_TRUE (processor.onAuthChanged == nullptr);
-    EXPECT_FALSE (processor.previewPlaying.load());
+    EXPECT_EQ (processor.engine().attachedView(), nullptr);
+    EXPECT_TRUE (ondtest::internals (processor).onAuthChanged == nullptr);
+    EXPECT_FALSE (processor.isPreviewPlaying());
 }
 
 TEST_F (EditorTest, AHostSaveKeepsTheStagedDragFileAndTheFilesRendersWrite)
@@ -190,25 +191,25 @@ TEST (EditorWithProcessor, RecordArmsATakeThatTheTimerStopsWhenTheHostFallsSilen
 {
     OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     processor.prepareToPlay (48000.0, 512);
-    processor.loggedIn = true;
+    ondtest::internals (processor).loggedIn = true;
     OndalureAudioProcessorEditor editor (processor);
     editor.updateFlowGating();
     ASSERT_TRUE (editor.recordButton.isEnabled());
 
     editor.recordButton.triggerClick();
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.armed.load(); }, 1000));
-    EXPECT_TRUE (processor.recorder.active.load());
-    processor.lastProcessMs = juce::Time::currentTimeMillis();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ondtest::internals (processor).armed.load(); }, 1000));
+    EXPECT_TRUE (ondtest::internals (processor).recorder.active.load());
+    ondtest::internals (processor).lastProcessMs = juce::Time::currentTimeMillis();
     editor.timerCallback();
     EXPECT_EQ (editor.recInfoLabel.getText(), "Armed - press Play in DAW");
 
-    processor.recorder.recording = true; // as the audio thread does when the host starts
-    processor.lastProcessMs = juce::Time::currentTimeMillis() - 300;
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! processor.armed.load(); }, 1000)) << "the processor's check";
+    ondtest::internals (processor).recorder.recording = true; // as the audio thread does when the host starts
+    ondtest::internals (processor).lastProcessMs = juce::Time::currentTimeMillis() - 300;
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! ondtest::internals (processor).armed.load(); }, 1000)) << "the processor's check";
     editor.timerCallback();
-    EXPECT_FALSE (processor.armed.load());
-    EXPECT_FALSE (processor.recorder.active.load());
-    EXPECT_FALSE (processor.recStoppedByHost.load());
+    EXPECT_FALSE (ondtest::internals (processor).armed.load());
+    EXPECT_FALSE (ondtest::internals (processor).recorder.active.load());
+    EXPECT_FALSE (ondtest::internals (processor).recStoppedByHost.load());
     EXPECT_EQ (editor.recordButton.icon, IconButton::record);
 
     processor.releaseResources();
@@ -218,15 +219,15 @@ TEST (EditorWithProcessor, ASecondPressStopsAnArmedTake)
 {
     OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     processor.prepareToPlay (48000.0, 512);
-    processor.loggedIn = true;
+    ondtest::internals (processor).loggedIn = true;
     OndalureAudioProcessorEditor editor (processor);
     editor.updateFlowGating();
 
     editor.recordButton.triggerClick();
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.armed.load(); }, 1000));
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ondtest::internals (processor).armed.load(); }, 1000));
     editor.recordButton.triggerClick();
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! processor.armed.load(); }, 1000));
-    EXPECT_FALSE (processor.recorder.active.load());
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! ondtest::internals (processor).armed.load(); }, 1000));
+    EXPECT_FALSE (ondtest::internals (processor).recorder.active.load());
 
     processor.releaseResources();
 }

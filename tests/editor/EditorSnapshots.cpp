@@ -2,6 +2,7 @@
 // for a person to compare with the drawing rules. Each render is also checked for the colours
 // that identify its state.
 
+#include "ProcessorInternals.h"
 #include "EditorFixture.h"
 
 #include "TestEnvironment.h"
@@ -13,8 +14,8 @@ using ondtest::snapshot;
 
 TEST_F (EditorTest, SnapshotIdle)
 {
-    processor.loggedIn = true;
-    processor.authConfirmed = true;
+    ondtest::internals (processor).loggedIn = true;
+    ondtest::internals (processor).authConfirmed = true;
     editor->updateAuthUI();
     editor->setStatus (juce::String (juce::CharPointer_UTF8 ("Pro \xc2\xb7 120 credits")), true);
     editor->updateFlowGating();
@@ -27,13 +28,13 @@ TEST_F (EditorTest, SnapshotIdle)
 
 TEST_F (EditorTest, SnapshotRecording)
 {
-    processor.loggedIn = true;
+    ondtest::internals (processor).loggedIn = true;
     editor->updateAuthUI();
     link->recording = true;
     link->armed = true;
     link->seconds = 12.34;
     link->account.maxRecordSec = 0;
-    processor.lastProcessMs = juce::Time::currentTimeMillis();
+    ondtest::internals (processor).lastProcessMs = juce::Time::currentTimeMillis();
     editor->recordFlash = 51; // the record halo at its brightest
     editor->timerCallback();
 
@@ -50,9 +51,9 @@ TEST_F (EditorTest, SnapshotInSyncWithAStem)
     giveUsableRecording();
     const auto stem = ondtest::writeSineWav (dir.getChildFile ("stem.wav"), 44100.0, 1.0, 220.0);
 
-    processor.loggedIn = true;
-    processor.authConfirmed = true;
-    processor.inSync = true;
+    ondtest::internals (processor).loggedIn = true;
+    ondtest::internals (processor).authConfirmed = true;
+    ondtest::internals (processor).inSync = true;
     editor->updateAuthUI();
     editor->genWave.ownThumb->setSource (new juce::FileInputSource (stem));
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return editor->genWave.ownThumb->isFullyLoaded(); }));
@@ -74,7 +75,7 @@ TEST_F (EditorTest, SnapshotInSyncWithAStem)
 
 TEST_F (EditorTest, SnapshotErrorShown)
 {
-    processor.loggedIn = true;
+    ondtest::internals (processor).loggedIn = true;
     editor->updateAuthUI();
     editor->setError ("Stem server unreachable (HTTP 502)");
     const auto image = snapshot (*editor, "editor_error");

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "EditorFixture.h"
 
 #include "AllocationCounter.h"
@@ -97,7 +98,7 @@ TEST_F (EditorTest, RingsJumpToTheirFirstTargetThenEaseWithADeadBand)
 TEST_F (EditorTest, StalledPreviewAsksForInputMonitoringUnlessTheCaptchaIsShown)
 {
     editor->setStatus ("Ready", false);
-    processor.previewPlaying = true;
+    ondtest::internals (processor).previewPlaying = true;
 
     for (int i = 0; i < 39; ++i)
         editor->timerCallback();
@@ -112,7 +113,7 @@ TEST_F (EditorTest, StalledPreviewAsksForInputMonitoringUnlessTheCaptchaIsShown)
     EXPECT_EQ (editor->statusLabel.getText(), "Ready");
 
     editor->captchaOverlay.setVisible (false);
-    processor.processCount += 1;
+    ondtest::internals (processor).processCount += 1;
     editor->timerCallback();
     editor->timerCallback();
     EXPECT_EQ (editor->stallTicks, 1) << "a process call restarts the count";
@@ -173,7 +174,7 @@ TEST_F (EditorTest, RecordingInfoLine)
         link->startSec = c.startSec;
         link->tsNum = c.tsNum;
         link->account.maxRecordSec = 0;
-        processor.lastProcessMs = juce::Time::currentTimeMillis();
+        ondtest::internals (processor).lastProcessMs = juce::Time::currentTimeMillis();
 
         editor->timerCallback();
         EXPECT_EQ (editor->recInfoLabel.getText(), c.text);
@@ -183,14 +184,14 @@ TEST_F (EditorTest, RecordingInfoLine)
 
 TEST_F (EditorTest, ReconnectingGlobeShowsWhileTheSessionIsUnconfirmed)
 {
-    processor.loggedIn = true;
-    processor.authConfirmed = false;
+    ondtest::internals (processor).loggedIn = true;
+    ondtest::internals (processor).authConfirmed = false;
     editor->timerCallback();
     EXPECT_TRUE (editor->netGlobe.isVisible());
     EXPECT_EQ (editor->netGlobe.getRight(), editor->headerStatusArea.getRight());
     EXPECT_FALSE (editor->generateButton.isEnabled());
 
-    processor.authConfirmed = true;
+    ondtest::internals (processor).authConfirmed = true;
     editor->timerCallback();
     EXPECT_FALSE (editor->netGlobe.isVisible());
     EXPECT_TRUE (editor->generateButton.isEnabled());
@@ -215,9 +216,9 @@ struct RepaintCounter : juce::CachedComponentImage
 TEST (EditorIdleTick, AllocatesNothingAndRepaintsNothing)
 {
     OndalureAudioProcessor processor { ondtest::offlineAddresses() };
-    processor.loggedIn = true;
-    processor.authConfirmed = true;
-    processor.recordingFile = ondtest::writeSineWav (processor.instanceDir().getChildFile ("take.wav"), 44100.0, 1.0);
+    ondtest::internals (processor).loggedIn = true;
+    ondtest::internals (processor).authConfirmed = true;
+    ondtest::internals (processor).recordingFile = ondtest::writeSineWav (processor.instanceDir().getChildFile ("take.wav"), 44100.0, 1.0);
 
     auto fake = std::make_unique<ondtest::FakeLink> (processor);
     fake->startValid = true;
@@ -293,7 +294,7 @@ TEST_F (EditorTest, TheBrowserCheckKeepsItsStatusUntilThePageIsDone)
     auto& busy = editor->live().busy;
     busy.generating = true;
     editor->live().generateStartMs = (juce::int64) juce::Time::getMillisecondCounter();
-    processor.previewPlaying = true;
+    ondtest::internals (processor).previewPlaying = true;
     struct Case { const char* name; std::function<void()> arrange; };
     const Case cases[] = {
         { "generation running", [] {} },
@@ -313,7 +314,7 @@ TEST_F (EditorTest, TheBrowserCheckKeepsItsStatusUntilThePageIsDone)
     editor->captchaOverlay.clearPage();
     editor->captchaOverlay.setVisible (false);
     busy.upgrading = false;
-    processor.processCount += 1;
+    ondtest::internals (processor).processCount += 1;
     editor->timerCallback();
     EXPECT_TRUE (editor->statusLabel.getText().startsWith ("Playing...   0:")) << editor->statusLabel.getText();
 }

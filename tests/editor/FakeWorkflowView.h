@@ -83,10 +83,10 @@ struct WorkflowBench
 {
     explicit WorkflowBench (const ond::ServiceAddresses& addresses) : processor (addresses)
     {
-        processor.engine->attach (window);
+        processor.engine().attach (window);
     }
 
-    ~WorkflowBench() { processor.engine->detach (window); }
+    ~WorkflowBench() { processor.engine().detach (window); }
 
     /** Sets the first part's instrument by its name (empty: none). */
     void chooseInstrument (const juce::String& name)
@@ -100,7 +100,7 @@ struct WorkflowBench
 
     OndalureAudioProcessor processor;
     FakeWorkflowView window;
-    ond::PartWork& part = processor.engine->part (0);
+    ond::PartWork& part = processor.engine().part (0);
     ond::LiveSession& live = part.live;
     ond::WorkflowContext& context = part.context;
 };

@@ -2,6 +2,7 @@
 // the button's checks, the pipeline's stages with their status texts and ring, the hand-over
 // of versions to the stems workflow, the captcha panel and the service's failures.
 
+#include "ProcessorInternals.h"
 #include "../account/AccountTestSupport.h"
 #include "../stems/GenerationPeer.h"
 #include "../stems/SynthTakes.h"
@@ -99,19 +100,19 @@ protected:
         p.login ("demo@ondalure.test", "demo-password", [done] (bool ok, const juce::String&) { *done = ok; });
         ASSERT_TRUE (ondtest::runMessageLoopUntil ([done] { return done->has_value(); }, 15000));
         ondtest::settle (p);
-        ASSERT_TRUE (p.loggedIn.load());
-        p.jobs.clock = &clock;
+        ASSERT_TRUE (p.signedIn());
+        ondtest::internals (p).jobs.clock = &clock;
 
         // As the window wires its captcha panel to the workflow.
         view.live = &bench.live;
-        bench.processor.engine->attach (view);
+        bench.processor.engine().attach (view);
         view.overlay.onBrowserOpened = [this] { flow.captchaOpenedInBrowser(); };
 
         bench.chooseInstrument ("Electric Gtr");
         giveTake (SynthTakes::Content::band, 25.0);
     }
 
-    void TearDown() override { bench.processor.engine->detach (view); }
+    void TearDown() override { bench.processor.engine().detach (view); }
 
     void giveTake (SynthTakes::Content content, double seconds)
     {
@@ -121,7 +122,7 @@ protected:
     /** Makes `file` the take, its length measured as the window's waveform measures it. */
     void useTake (const juce::File& file)
     {
-        bench.processor.recordingFile = file;
+        ondtest::internals (bench.processor).recordingFile = file;
         bench.processor.loadRecordThumbFromFile();
     }
 
@@ -212,7 +213,7 @@ TEST_F (GenerationFlowTest, UnchangedTakeSkipsTheVocalCheckATouchedOneDoesNot)
     EXPECT_FALSE (sawStatus ("Checking vocals...")) << "regenerated from the cover clip";
     EXPECT_EQ (stems.processed.size(), 2u);
 
-    bench.processor.recordingFile.setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (3));
+    bench.processor.takeFile().setLastModificationTime (juce::Time::getCurrentTime() + juce::RelativeTime::seconds (3));
     ASSERT_TRUE (again());
     EXPECT_TRUE (sawStatus ("Checking vocals...")) << "a touched take is checked again";
     EXPECT_EQ (stems.processed.size(), 2u);
@@ -261,12 +262,12 @@ TEST_F (GenerationFlowTest, ButtonChecks)
         bool flash, pulse;
     };
 
-    const auto usable = p.recordingFile;
+    const auto usable = p.takeFile();
     const Case cases[] = {
         { "stem job running", [&] { bench.live.busy.stemBusy = true; }, "Stem in progress - wait", false, false },
-        { "signed out", [&] { p.loggedIn = false; }, "Sign in first", false, false },
-        { "no take", [&] { p.recordingFile = p.instanceDir().getChildFile ("none.ogg"); }, "Record something first", true, false },
-        { "tiny take", [&] { p.recordingFile = ondtest::writeSineWav (p.instanceDir().getChildFile ("tiny.wav"), 8000.0, 0.01, 440.0, 1); },
+        { "signed out", [&] { ondtest::internals (p).loggedIn = false; }, "Sign in first", false, false },
+        { "no take", [&] { ondtest::internals (p).recordingFile = p.instanceDir().getChildFile ("none.ogg"); }, "Record something first", true, false },
+        { "tiny take", [&] { ondtest::internals (p).recordingFile = ondtest::writeSineWav (p.instanceDir().getChildFile ("tiny.wav"), 8000.0, 0.01, 440.0, 1); },
           "Record something first", true, false },
         { "19.9 s", [&] { useTake (ondtest::writeSineWav (p.instanceDir().getChildFile ("short.wav"), 8000.0, 19.9, 440.0, 1)); },
           "Recording must be at least 20 seconds", true, false },
@@ -279,13 +280,13 @@ TEST_F (GenerationFlowTest, ButtonChecks)
         w.recordFlashes = w.instrumentPulses = 0;
         bench.chooseInstrument ("Electric Gtr");
         bench.live.busy.stemBusy = false;
-        p.loggedIn = true;
+        ondtest::internals (p).loggedIn = true;
         useTake (usable);
         c.arrange();
 
-        p.armed = true;
+        ondtest::internals (p).armed = true;
         flow.generateClicked();
-        EXPECT_FALSE (p.armed.load()) << c.name << ": a recording stops first";
+        EXPECT_FALSE (ondtest::internals (p).armed.load()) << c.name << ": a recording stops first";
         EXPECT_EQ (w.statuses.joinIntoString ("|"), c.status) << c.name;
         EXPECT_EQ (w.recordFlashes, c.flash ? 1 : 0) << c.name;
         EXPECT_EQ (w.instrumentPulses, c.pulse ? 1 : 0) << c.name;
@@ -335,7 +336,7 @@ TEST_F (GenerationFlowTest, ServiceFailuresReturnToIdleWithTheirTexts)
         w.errors.clear();
         w.outOfCreditsOffered = 0;
         peer.arm (c.kind, c.name);
-        bench.processor.recordingFile.setLastModificationTime (juce::Time::getCurrentTime()); // a fresh take each time
+        bench.processor.takeFile().setLastModificationTime (juce::Time::getCurrentTime()); // a fresh take each time
         flow.startGenerate();
         ASSERT_TRUE (runPipeline()) << c.name;
 
@@ -390,7 +391,7 @@ TEST_F (GenerationFlowTest, SwitchingPartsDuringTheVocalCheckLeavesThePipelineTo
     flow.startGenerate();
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return sawStatus ("Checking vocals..."); }, 20000));
 
-    auto& engine = *bench.processor.engine;
+    auto& engine = bench.processor.engine();
     engine.addPart();
     engine.showPart (1);
     ASSERT_TRUE (runPipeline());
@@ -418,11 +419,11 @@ TEST_F (GenerationFlowTest, UseVersionButtons)
     EXPECT_EQ (stems.loaded[0], std::make_pair (1, juce::String ("Keyboards")));
 
     // The shown stem is this version's: the button leaves the in-sync comparison.
-    bench.processor.inSync = true;
+    ondtest::internals (bench.processor).inSync = true;
     live.loadedStemVersion = 0;
     bench.live.generatedView.previewActive = true;
     flow.toggleGen (0);
-    EXPECT_FALSE (bench.processor.inSync.load());
+    EXPECT_FALSE (bench.processor.previewInSync());
     EXPECT_FALSE (bench.live.generatedView.previewActive);
     EXPECT_EQ (stems.loaded.size(), 1u);
 }

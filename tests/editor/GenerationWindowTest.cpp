@@ -1,6 +1,7 @@
 // "Play for Me" in the real window against the local service: the status line, the "G" ring
 // and the captcha panel as the user sees them, with a snapshot of each stage.
 
+#include "ProcessorInternals.h"
 #include "../account/AccountTestSupport.h"
 #include "../stems/GenerationPeer.h"
 #include "../stems/SynthTakes.h"
@@ -24,12 +25,12 @@ protected:
         processor.login ("demo@ondalure.test", "demo-password", [done] (bool ok, const juce::String&) { *done = ok; });
         ASSERT_TRUE (ondtest::runMessageLoopUntil ([done] { return done->has_value(); }, 15000));
         ondtest::settle (processor);
-        processor.jobs.clock = &clock;
+        ondtest::internals (processor).jobs.clock = &clock;
 
         makeEditor();
         editor->setSize (1080, 700);
         editor->updateAuthUI();
-        processor.recordingFile = ondtest::SynthTakes::write (processor.partRecordingFile (0),
+        ondtest::internals (processor).recordingFile = ondtest::SynthTakes::write (processor.partRecordingFile (0),
                                                               ondtest::SynthTakes::Content::band, 25.0);
         link->seconds = 25.0;
         link->loadRecordThumbFromFile();
@@ -113,7 +114,7 @@ TEST_F (GenerationWindow, ClosingTheWindowLeavesTheGenerationRunningAndTheNextWi
     editor.reset();
     ondtest::runMessageLoopUntil ([] { return false; }, 1500);
     EXPECT_EQ (peer.availableCredits(), credits - 10) << "nothing is withdrawn";
-    EXPECT_TRUE (processor.engine->shown().live.busy.generateInFlight);
+    EXPECT_TRUE (processor.engine().shown().live.busy.generateInFlight);
 
     editor = std::make_unique<OndalureAudioProcessorEditor> (processor);
     for (int i = 0; i < 3; ++i)

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "editor/HeaderMenu.h"
 
 #include "TestEnvironment.h"
@@ -85,11 +86,11 @@ TEST (HeaderMenu, ItemsOpenTheWebsitePagesAndToggleSync)
     EXPECT_EQ (opened, juce::StringArray (pages, 5));
     EXPECT_EQ (aboutShown, 1);
 
-    const auto before = processor.dawSync.load();
+    const auto before = processor.isDawSyncOn();
     HeaderMenu::perform (HeaderMenu::syncId, processor, showAbout);
-    EXPECT_NE (processor.dawSync.load(), before);
-    EXPECT_EQ (processor.appProperties.getUserSettings()->getBoolValue ("dawSync", before), ! before);
+    EXPECT_NE (processor.isDawSyncOn(), before);
+    EXPECT_EQ (ondtest::internals (processor).appProperties.getUserSettings()->getBoolValue ("dawSync", before), ! before);
 
     HeaderMenu::perform (HeaderMenu::syncId, processor, showAbout);
-    EXPECT_EQ (processor.dawSync.load(), before);
+    EXPECT_EQ (processor.isDawSyncOn(), before);
 }

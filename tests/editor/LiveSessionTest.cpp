@@ -190,7 +190,7 @@ TEST_F (WindowLiveSession, AReopenedWindowShowsThePartsWorkflowFieldsAndAdjustme
     EXPECT_DOUBLE_EQ (editor->shiftBox.value, 120.0) << "snapped to the box's step";
     EXPECT_DOUBLE_EQ (editor->stretchBox.value, 1.25);
 
-    processor.engine->saveIntoParts();
-    EXPECT_TRUE (processor.parts[0].valid);
-    EXPECT_DOUBLE_EQ (processor.parts[0].offsetMs, 120.0);
+    processor.engine().saveIntoParts();
+    EXPECT_TRUE (processor.partRecords()[0].valid);
+    EXPECT_DOUBLE_EQ (processor.partRecords()[0].offsetMs, 120.0);
 }

@@ -1,6 +1,7 @@
 // The window as a view of the shown part: the user's choices go into the part and come back
 // with it, and what a host save and restore do with a take while the window is open.
 
+#include "ProcessorInternals.h"
 #include "EditorFixture.h"
 #include "ScriptedPlayHead.h"
 #include "StateBlob.h"
@@ -19,7 +20,7 @@ protected:
     {
         processor.setPlayHead (&head);
         processor.prepareToPlay (rate, blockSize);
-        processor.loggedIn = true;
+        ondtest::internals (processor).loggedIn = true;
         editor = std::make_unique<OndalureAudioProcessorEditor> (processor);
     }
 
@@ -37,7 +38,7 @@ protected:
         editor->updateFlowGating();
         ASSERT_TRUE (editor->recordButton.isEnabled());
         editor->recordButton.triggerClick();
-        ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.armed.load() == expectArmed; }, 2000));
+        ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ondtest::internals (processor).armed.load() == expectArmed; }, 2000));
     }
 
     juce::MemoryBlock hostSave()
@@ -78,8 +79,8 @@ TEST_F (LiveStateTest, PreviewButtonsInstrumentStyleAndPromptGoIntoThePartAndCom
     editor->promptEditor.setText ("warm, brushed\nsecond line");
     ondtest::runMessageLoopUntil ([] { return false; }, 50); // the editor tells of its change
 
-    processor.engine->saveIntoParts();
-    const auto s = processor.parts[0];
+    processor.engine().saveIntoParts();
+    const auto s = processor.partRecords()[0];
 
     EXPECT_TRUE (s.valid);
     EXPECT_TRUE (s.recMuted);
@@ -91,23 +92,23 @@ TEST_F (LiveStateTest, PreviewButtonsInstrumentStyleAndPromptGoIntoThePartAndCom
     EXPECT_EQ (s.prompt, "warm, brushed\nsecond line");
 
     // Another part in the window, then this one again.
-    processor.engine->addPart();
-    processor.engine->part (1).live.style = "No such style";
-    processor.engine->showPart (1);
+    processor.engine().addPart();
+    processor.engine().part (1).live.style = "No such style";
+    processor.engine().showPart (1);
     EXPECT_FALSE (editor->recMuteButton.getToggleState());
     EXPECT_EQ (editor->selectedInstrument(), "");
     EXPECT_EQ (editor->styleBox.getSelectedId(), 0);
     EXPECT_EQ (editor->promptEditor.getText(), "");
-    EXPECT_FLOAT_EQ (processor.recPlayer.gain.load(), 1.0f);
+    EXPECT_FLOAT_EQ (processor.recordingPlayer().gain.load(), 1.0f);
 
-    processor.engine->showPart (0);
+    processor.engine().showPart (0);
     EXPECT_TRUE (editor->recMuteButton.getToggleState());
     EXPECT_TRUE (editor->genHalfButton.getToggleState());
     EXPECT_EQ (editor->selectedInstrument(), "Bass");
     EXPECT_EQ (editor->styleBox.getText(), "Bossa Nova");
     EXPECT_EQ (editor->promptEditor.getText(), "warm, brushed\nsecond line");
-    EXPECT_FLOAT_EQ (processor.recPlayer.gain.load(), 0.0f);
-    EXPECT_NEAR (processor.genPlayer.gain.load(), 0.501f, 0.001f);
+    EXPECT_FLOAT_EQ (processor.recordingPlayer().gain.load(), 0.0f);
+    EXPECT_NEAR (processor.generatedPlayer().gain.load(), 0.501f, 0.001f);
 }
 
 TEST_F (LiveStateTest, AHostSaveWithTheWindowOpenKeepsTheTakeAndARunningTakeKeepsRecording)
@@ -121,7 +122,7 @@ TEST_F (LiveStateTest, AHostSaveWithTheWindowOpenKeepsTheTakeAndARunningTakeKeep
     // Saved while the take runs: it is kept and goes on.
     const auto during = parse (hostSave());
     EXPECT_NE (during.find ("recording_p0.ogg"), nullptr);
-    EXPECT_TRUE (processor.recorder.recording.load());
+    EXPECT_TRUE (ondtest::internals (processor).recorder.recording.load());
     runBlocks (100);
 
     clickRecord (false);
@@ -153,8 +154,8 @@ TEST_F (LiveStateTest, ATakeArmedInTheWindowAndRecordedAfterItClosedIsSaved)
 
     // The window opens again before any save: it shows this take, not the older record.
     editor = std::make_unique<OndalureAudioProcessorEditor> (processor);
-    EXPECT_TRUE (processor.recStartValid.load());
-    EXPECT_DOUBLE_EQ (processor.recStartSec.load(), 3.0);
+    EXPECT_TRUE (ondtest::internals (processor).recStartValid.load());
+    EXPECT_DOUBLE_EQ (processor.takeStartSec(), 3.0);
 
     const auto saved = parse (hostSave());
     ASSERT_NE (saved.find ("recording_p0.ogg"), nullptr);
@@ -177,11 +178,11 @@ TEST_F (LiveStateTest, ARestoredTakeShowsInTheWindow)
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
     auto window = std::make_unique<OndalureAudioProcessorEditor> (restored);
 
-    EXPECT_EQ (bytesOf (restored.recordingFile), take);
+    EXPECT_EQ (bytesOf (restored.takeFile()), take);
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&]
     {
-        const juce::ScopedLock sl (restored.thumbLock);
-        return restored.recThumb.isFullyLoaded() && restored.recThumb.getTotalLength() > 3.9;
+        const juce::ScopedLock sl (restored.thumbnailLock());
+        return restored.recordingThumbnail().isFullyLoaded() && restored.recordingThumbnail().getTotalLength() > 3.9;
     }));
 
     window->timerCallback();
@@ -192,7 +193,7 @@ using ondtest::EditorTest;
 
 TEST_F (EditorTest, ARefusedTakeSaysWhyInTheStatusLine)
 {
-    processor.loggedIn = true;
+    ondtest::internals (processor).loggedIn = true;
     link->refusal = "Can't record at 384 kHz";
     editor->updateFlowGating();
     editor->recordButton.triggerClick();

@@ -109,7 +109,7 @@ TEST (LoginOverlay, ProbeOfAnUnreachableWebsiteTurnsTheGlobeRed)
     // Port 9 (discard) has no listener on this machine: the connection is refused at once.
     OndalureAudioProcessor processor { ondtest::offlineAddresses() };
     LoginOverlay overlay;
-    overlay.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine->runAccountJob (std::move (work)); };
+    overlay.runInBackground = [&processor] (ond::BackgroundWork work) { processor.engine().runAccountJob (std::move (work)); };
     overlay.setSize (1080, 700);
     overlay.setVisible (true);
 

@@ -31,11 +31,11 @@ TEST (PaidJobWithdrawal, AScopeClosedDuringAPaidJobGetsNoCallbackAndTheCreditsCo
     ASSERT_TRUE (ondtest::signInToLocalService (p, service));
     const auto before = availableCredits (p);
 
-    auto scope = std::make_unique<ond::JobRunner::Scope> (p.jobRunner);
+    auto scope = std::make_unique<ond::JobRunner::Scope> (p.partJobs());
     auto held = std::make_shared<std::atomic<bool>> (false);
     auto called = std::make_shared<std::atomic<bool>> (false);
 
-    scope->start (p.jobRunner.tagFor (p.currentPartIdx),
+    scope->start (p.partJobs().tagFor (p.currentPart()),
                             [proc = &p, held, called] (ond::JobRunner::Context& job) -> ond::JobRunner::Completion
                             {
                                 const auto auth = proc->authorizeJobRetry ("generate");
@@ -54,7 +54,7 @@ TEST (PaidJobWithdrawal, AScopeClosedDuringAPaidJobGetsNoCallbackAndTheCreditsCo
 
     scope.reset(); // a restore or the processor's end closes a part's scope
 
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return p.jobRunner.runningJobs() == 0; }, 15000));
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return p.partJobs().runningJobs() == 0; }, 15000));
     ondtest::runMessageLoopUntil ([] { return false; }, 300);
     EXPECT_FALSE (called->load());
     EXPECT_EQ (availableCredits (p), before);

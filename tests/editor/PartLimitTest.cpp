@@ -1,6 +1,7 @@
 // The plan's number of parts, as the local account service grants it per tier, on the real
 // window's next/new button.
 
+#include "ProcessorInternals.h"
 #include "LocalService.h"
 #include "StemsTestSupport.h"
 #include "TestEnvironment.h"
@@ -47,8 +48,8 @@ TEST (PartLimit, TheNextButtonAddsPartsUpToEachTiersLimit)
     {
         SCOPED_TRACE (tier);
         ASSERT_TRUE (setTier (service, p, tier));
-        p.parts.assign (1, {});
-        p.currentPartIdx = 0;
+        p.partRecords().assign (1, {});
+        ondtest::internals (p).currentPartIdx = 0;
         OndalureAudioProcessorEditor editor (p);
 
         // Every part gets stems before the next is added, as the button asks.
@@ -63,12 +64,12 @@ TEST (PartLimit, TheNextButtonAddsPartsUpToEachTiersLimit)
             editor.nextPartButton.onClick();
         }
 
-        EXPECT_EQ ((int) p.parts.size(), limit);
-        EXPECT_EQ (p.currentPartIdx, limit - 1);
+        EXPECT_EQ ((int) p.partRecords().size(), limit);
+        EXPECT_EQ (p.currentPart(), limit - 1);
 
         // Earlier parts stay reachable, and the next button leads back to the last.
         editor.prevPartButton.onClick();
-        EXPECT_EQ (p.currentPartIdx, limit - 2);
+        EXPECT_EQ (p.currentPart(), limit - 2);
         EXPECT_TRUE (editor.nextPartButton.isEnabled());
     }
 

@@ -1,6 +1,7 @@
 // Parts in the real window: switching, adding, clearing, the part list, and what a host's
 // restore and save do to the parts while the window is open.
 
+#include "ProcessorInternals.h"
 #include "EditorFixture.h"
 #include "FakeWorkflowView.h"
 #include "plugin/InstanceFiles.h"
@@ -16,10 +17,10 @@ protected:
     void fillShownPart (const juce::String& tag)
     {
         auto& live = editor->live();
-        const auto aligned = processor.partFolder (processor.currentPartIdx).getChildFile ("aligned");
+        const auto aligned = processor.partFolder (processor.currentPart()).getChildFile ("aligned");
         aligned.createDirectory();
 
-        processor.recordingFile = ondtest::writeSineWav (processor.partRecordingFile (processor.currentPartIdx)
+        ondtest::internals (processor).recordingFile = ondtest::writeSineWav (processor.partRecordingFile (processor.currentPart())
                                                              .withFileExtension ("wav"), 44100.0, 1.0);
         live.generatedVersions = { tag + "-v1", tag + "-v2" };
         live.genIds = { tag + "-id1", tag + "-id2" };
@@ -47,7 +48,7 @@ protected:
         EXPECT_EQ (live.alignCache.count (tag + "|0|Drums"), 1u);
         EXPECT_EQ (editor->promptEditor.getText(), "prompt " + tag);
         EXPECT_TRUE (editor->instrumentToggles[4]->getToggleState());
-        EXPECT_EQ (processor.recordingFile, processor.partRecordingFile (processor.currentPartIdx).withFileExtension ("wav"));
+        EXPECT_EQ (processor.takeFile(), processor.partRecordingFile (processor.currentPart()).withFileExtension ("wav"));
     }
 
     void expectEmptyPart()
@@ -69,8 +70,8 @@ TEST_F (Parts, EachPartKeepsItsOwnTakeVersionsStemAndAlignmentThroughSwitches)
     ASSERT_TRUE (editor->nextPartButton.isEnabled());
 
     editor->nextPartButton.onClick();
-    EXPECT_EQ (processor.parts.size(), 2u);
-    EXPECT_EQ (processor.currentPartIdx, 1);
+    EXPECT_EQ (processor.partRecords().size(), 2u);
+    EXPECT_EQ (processor.currentPart(), 1);
     EXPECT_EQ (status(), "Part 2 (new) - record this part");
     EXPECT_EQ (editor->partLabel.getText(), "Part 2");
     EXPECT_TRUE (editor->prevPartButton.isEnabled());
@@ -85,7 +86,7 @@ TEST_F (Parts, EachPartKeepsItsOwnTakeVersionsStemAndAlignmentThroughSwitches)
 
     editor->nextPartButton.onClick();
     expectShownPart ("two");
-    EXPECT_TRUE (processor.parts[0].hasRec);
+    EXPECT_TRUE (processor.partRecords()[0].hasRec);
 }
 
 TEST_F (Parts, RefusedActionsSayWhyAndChangeNothing)
@@ -96,7 +97,7 @@ TEST_F (Parts, RefusedActionsSayWhyAndChangeNothing)
     const Case cases[] = {
         { "no stems yet", [&] { editor->live().stemIds.clear(); editor->live().loadedStemFile = juce::File(); },
           [&] { editor->partsFlow().nextOrNewPart(); }, "Finish stems on this part before adding a new one", 1 },
-        { "take armed", [&] { processor.armed = true; },
+        { "take armed", [&] { ondtest::internals (processor).armed = true; },
           [&] { editor->partsFlow().nextOrNewPart(); }, "Stop recording before switching parts", 1 },
         { "generation running", [&] { busy.generateInFlight = true; },
           [&] { editor->partsFlow().nextOrNewPart(); }, "Busy - wait before switching parts", 1 },
@@ -111,34 +112,34 @@ TEST_F (Parts, RefusedActionsSayWhyAndChangeNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        processor.parts.resize (1);
-        processor.currentPartIdx = 0;
+        processor.partRecords().resize (1);
+        ondtest::internals (processor).currentPartIdx = 0;
         editor->live().stemIds = { "s" };
         c.set();
 
         c.act();
 
         EXPECT_EQ (status(), c.message);
-        EXPECT_EQ (processor.parts.size(), c.parts);
-        EXPECT_EQ (processor.currentPartIdx, 0);
+        EXPECT_EQ (processor.partRecords().size(), c.parts);
+        EXPECT_EQ (processor.currentPart(), 0);
         EXPECT_FALSE (editor->confirmOverlay.isVisible());
         busy = {};
-        processor.armed = false;
+        ondtest::internals (processor).armed = false;
     }
 }
 
 TEST_F (Parts, TwentyPartsAtMostAndSwitchingWhileOnlyAligningIsAllowed)
 {
-    processor.parts.resize (20);
-    processor.currentPartIdx = 19;
+    processor.partRecords().resize (20);
+    ondtest::internals (processor).currentPartIdx = 19;
     editor->live().stemIds = { "s" };
     editor->partsFlow().nextOrNewPart();
     EXPECT_EQ (status(), "Max 20 parts reached");
-    EXPECT_EQ (processor.parts.size(), 20u);
+    EXPECT_EQ (processor.partRecords().size(), 20u);
 
     editor->live().busy.aligning = true;
     editor->partsFlow().switchToPart (3);
-    EXPECT_EQ (processor.currentPartIdx, 3);
+    EXPECT_EQ (processor.currentPart(), 3);
 }
 
 TEST_F (Parts, ClearingAsksThenDeletesThePartsTakeAndFolder)
@@ -158,17 +159,17 @@ TEST_F (Parts, ClearingAsksThenDeletesThePartsTakeAndFolder)
     EXPECT_FALSE (take.exists());
     EXPECT_FALSE (folder.exists());
     expectEmptyPart();
-    EXPECT_EQ (processor.parts.size(), 1u) << "the slot stays";
+    EXPECT_EQ (processor.partRecords().size(), 1u) << "the slot stays";
 }
 
 TEST (PartList, ListsRecordedPartsAndTheShownOneAndSwitchesToTheChoice)
 {
     ondtest::WorkflowBench bench { ondtest::offlineAddresses() };
-    bench.processor.parts.resize (4);
-    bench.processor.parts[2].hasRec = true;
-    bench.processor.parts[2].valid = true;
-    bench.processor.currentPartIdx = 1;
-    auto& parts = bench.processor.engine->part (1).parts;
+    bench.processor.partRecords().resize (4);
+    bench.processor.partRecords()[2].hasRec = true;
+    bench.processor.partRecords()[2].valid = true;
+    ondtest::internals (bench.processor).currentPartIdx = 1;
+    auto& parts = bench.processor.engine().part (1).parts;
 
     bench.window.menuAnswer = 2; // the shown part: nothing happens
     parts.showPartList();
@@ -180,12 +181,12 @@ TEST (PartList, ListsRecordedPartsAndTheShownOneAndSwitchesToTheChoice)
         items.add (juce::String (item.id) + " " + item.text + (item.ticked ? " *" : ""));
 
     EXPECT_EQ (items, juce::StringArray ({ "2 Part 2 *", "3 Part 3" }));
-    EXPECT_EQ (bench.processor.currentPartIdx, 1);
+    EXPECT_EQ (bench.processor.currentPart(), 1);
     EXPECT_TRUE (bench.window.statuses.isEmpty());
 
     bench.window.menuAnswer = 3;
     parts.showPartList();
-    EXPECT_EQ (bench.processor.currentPartIdx, 2);
+    EXPECT_EQ (bench.processor.currentPart(), 2);
     EXPECT_EQ (bench.window.statuses.joinIntoString (","), "Part 3");
 }
 
@@ -203,13 +204,13 @@ TEST_F (Parts, ARestoredAlignedFileIsRecreatedOnlyInsideItsPartsFolder)
         s.alignedStemFile = target;
         s.alignStartSec = 0.2;
         s.alignLenSec = 1.0;
-        processor.parts[0] = s;
-        processor.engine->restored();
+        processor.partRecords()[0] = s;
+        processor.engine().restored();
     }
 
     // The aligned stem is made again on a job.
     ondtest::runMessageLoopUntil ([&] { return inside.existsAsFile() && ! editor->live().busy.renderInFlight; }, 5000);
-    ondtest::runMessageLoopUntil ([&] { return processor.jobRunner.runningJobs() == 0; }, 5000);
+    ondtest::runMessageLoopUntil ([&] { return processor.partJobs().runningJobs() == 0; }, 5000);
     EXPECT_FALSE (outside.getParentDirectory().exists());
     EXPECT_FALSE (processor.instanceDir().getChildFile ("escape.wav").exists());
     EXPECT_FALSE (processor.partFolder (0).getParentDirectory().getChildFile ("escape.wav").exists());
@@ -221,10 +222,10 @@ TEST_F (Parts, ARestoreIsNeitherOverwrittenNorCleanedUpBeforeTheWindowReloads)
     // Another project, saved with its own take and stem in part 0.
     OndalureAudioProcessor other { ondtest::offlineAddresses() };
     const auto stem = ondtest::writeSineWav (other.partFolder (0).getChildFile ("aligned/aligned_other.wav"), 44100.0, 0.5);
-    other.parts[0].valid = true;
-    other.parts[0].prompt = "restored";
-    other.parts[0].loadedStemFile = stem;
-    other.parts[0].alignedStemFile = stem;
+    other.partRecords()[0].valid = true;
+    other.partRecords()[0].prompt = "restored";
+    other.partRecords()[0].loadedStemFile = stem;
+    other.partRecords()[0].alignedStemFile = stem;
     juce::MemoryBlock saved;
     other.getStateInformation (saved);
 
@@ -234,11 +235,11 @@ TEST_F (Parts, ARestoreIsNeitherOverwrittenNorCleanedUpBeforeTheWindowReloads)
     // The host saves before the restore's reload reaches the window.
     juce::MemoryBlock again;
     processor.getStateInformation (again);
-    EXPECT_EQ (processor.parts[0].prompt, "restored");
-    EXPECT_TRUE (processor.parts[0].alignedStemFile.existsAsFile()) << "no clean-up of the restored files";
+    EXPECT_EQ (processor.partRecords()[0].prompt, "restored");
+    EXPECT_TRUE (processor.partRecords()[0].alignedStemFile.existsAsFile()) << "no clean-up of the restored files";
 
     ondtest::runMessageLoopUntil ([&] { return editor->promptEditor.getText() == "restored"; });
     EXPECT_EQ (editor->promptEditor.getText(), "restored");
-    EXPECT_EQ (editor->live().loadedStemFile, processor.parts[0].loadedStemFile);
+    EXPECT_EQ (editor->live().loadedStemFile, processor.partRecords()[0].loadedStemFile);
     EXPECT_TRUE (editor->live().stemIds.isEmpty());
 }

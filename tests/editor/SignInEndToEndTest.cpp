@@ -1,6 +1,7 @@
 // The window signing in to the local account service: with e-mail and password, and through
 // a stand-in browser that follows the service's Google start page back to the listener.
 
+#include "ProcessorInternals.h"
 #include "editor/BrowserLauncher.h"
 #include "editor/BrowserSignIn.h"
 #include "editor/HeaderMenu.h"
@@ -52,12 +53,12 @@ protected:
 
     void pointAccountAt (const juce::String& url)
     {
-        auto* settings = processor.appProperties.getUserSettings();
+        auto* settings = ondtest::internals (processor).appProperties.getUserSettings();
         settings->setValue ("websiteUrl", url);
         settings->saveIfNeeded();
 
-        const juce::ScopedLock sl (processor.account.authLock);
-        processor.account.authClient.setBaseUrl (url);
+        const juce::ScopedLock sl (ondtest::internals (processor).account.authLock);
+        ondtest::internals (processor).account.authClient.setBaseUrl (url);
     }
 
     LoginOverlay& overlay() { return editor->loginOverlay; }
@@ -190,7 +191,7 @@ TEST_F (SignInEndToEnd, ClosingTheWindowWhileTheBrowserIsOpenEndsTheListenerQuie
         juce::StreamingSocket probe;
         return probe.createListener (port, "127.0.0.1");
     }, 3000));
-    EXPECT_FALSE (processor.loggedIn.load());
+    EXPECT_FALSE (processor.signedIn());
 }
 
 TEST_F (SignInEndToEnd, SnapshotsOfTheSignInOverlayTheSignedInHeaderItsMenuAndTheAboutPanel)

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "editor/BrowserLauncher.h"
 #include "editor/SignInFlow.h"
 #include "plugin/PluginProcessor.h"
@@ -81,7 +82,7 @@ TEST_F (GoogleFlow, StartPreparesTheOverlayAndIgnoresASecondClick)
 
 TEST_F (GoogleFlow, OfflineRefusesToStart)
 {
-    processor.authConfirmed = false;
+    ondtest::internals (processor).authConfirmed = false;
     flow.startGoogleSignIn();
 
     EXPECT_FALSE (overlay->googleLoginActive);
@@ -113,7 +114,7 @@ TEST_F (GoogleFlow, FailedCallbacksShowTheirTextsAndReleaseTheButtons)
         EXPECT_TRUE (overlay->signInButton.isEnabled());
         EXPECT_TRUE (overlay->googleButton.isEnabled());
         EXPECT_EQ (overlay->signInButton.getButtonText(), "Sign In");
-        EXPECT_FALSE (processor.loggedIn.load());
+        EXPECT_FALSE (processor.signedIn());
     }
 }
 

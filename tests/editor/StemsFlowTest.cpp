@@ -194,7 +194,7 @@ TEST_F (StemsFlowTest, PickingTheSecondVersionBeforeItIsReadyShowsItPreparing)
     EXPECT_TRUE (alignment.crops.empty());
 
     // A new generation replaces the result while the version is still being separated.
-    bench.processor.jobRunner.resultReplaced (0);
+    bench.processor.partJobs().resultReplaced (0);
     waitIdle();
     EXPECT_FALSE (live.versionReady[1]);
     EXPECT_TRUE (live.stemCacheMap.empty()) << "an earlier generation's stems never land";
@@ -399,9 +399,9 @@ TEST_F (StemsFlowTest, AMaxUpgradeARestoreDroppedIsWithdrawn)
     other.getStateInformation (state);
     p.setStateInformation (state.getData(), (int) state.getSize());
 
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return p.jobRunner.runningJobs() == 0; }, 30000));
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return p.partJobs().runningJobs() == 0; }, 30000));
     EXPECT_EQ (available(), before);
-    EXPECT_FALSE (p.engine->part (0).live.loadedFromSuno);
+    EXPECT_FALSE (p.engine().part (0).live.loadedFromSuno);
 }
 
 TEST_F (StemsFlowTest, AnUpgradeThatCouldNeverBePlacedIsRefusedBeforeItIsCharged)

@@ -1,5 +1,6 @@
 // The stems workflow in the real window, against the local service and a hostile stem server.
 
+#include "ProcessorInternals.h"
 #include "ScriptedPeer.h"
 #include "StemsTestSupport.h"
 #include "TestCipher.h"
@@ -51,12 +52,12 @@ TEST_F (StemsWindowTest, DeliveredVersionPlaysAndTheUpgradeAsksWithTheAccountsCo
     EXPECT_EQ (editor->statusLabel.getTooltip(), "Separating stems");
     ASSERT_TRUE (waitFor ([&] { return ! live.busy.stemBusy; }));
     // The crop and its hand-over to the sync view finish on a job of their own.
-    waitFor ([&] { return processor.inSync.load(); }, 10000);
+    waitFor ([&] { return processor.previewInSync(); }, 10000);
     EXPECT_EQ (editor->statusLabel.getTooltip(), "Ready - playing Bass");
     EXPECT_TRUE (juce::File (live.stemCacheMap["0|L|Bass"]).existsAsFile());
     EXPECT_EQ (live.loadedStemInstrument, "Bass") << "the cropped stem is shown";
     EXPECT_EQ (live.loadedStemVersion, 0);
-    EXPECT_TRUE (processor.inSync.load()) << "and plays in sync with the take";
+    EXPECT_TRUE (processor.previewInSync()) << "and plays in sync with the take";
 
     editor->stemsFlow().playProcessVersion (1, false);
     ASSERT_TRUE (waitFor ([&] { return ! live.busy.versionPreparing[1]; }));
@@ -121,16 +122,16 @@ TEST (StemsWindowHostile, AStemServerThatSendsNoUsableStemShowsAnError)
 
 TEST_F (StemsWindowTest, ASwitchWhileVersionTwoPreparesLeavesVersionTwoUsableOnTheFirstPart)
 {
-    processor.recordingFile = ondtest::writeSineWav (processor.partRecordingFile (0).withFileExtension ("wav"), 44100.0, 8.0);
+    ondtest::internals (processor).recordingFile = ondtest::writeSineWav (processor.partRecordingFile (0).withFileExtension ("wav"), 44100.0, 8.0);
     auto& first = editor->live(); // the first part's live state lives on while another part is shown
     ASSERT_TRUE (ondtest::deliverVersions (processor, first));
     editor->stemsFlow().playProcessVersion (0, true);
-    ASSERT_TRUE (waitFor ([&] { return ! first.busy.stemBusy && processor.inSync.load(); }));
+    ASSERT_TRUE (waitFor ([&] { return ! first.busy.stemBusy && processor.previewInSync(); }));
 
     editor->stemsFlow().playProcessVersion (1, false);
     ASSERT_TRUE (first.busy.versionPreparing[1]);
     editor->partsFlow().nextOrNewPart();
-    ASSERT_EQ (processor.currentPartIdx, 1);
+    ASSERT_EQ (processor.currentPart(), 1);
 
     ASSERT_TRUE (waitFor ([&] { return ! first.busy.versionPreparing[1]; }));
     EXPECT_TRUE (first.versionReady[1]) << "version 2 landed in the part that asked for it";
@@ -139,21 +140,21 @@ TEST_F (StemsWindowTest, ASwitchWhileVersionTwoPreparesLeavesVersionTwoUsableOnT
     EXPECT_TRUE (editor->generateButton.isEnabled()) << "nothing of the first part's work holds the second back";
 
     editor->prevPartButton.onClick();
-    ASSERT_EQ (processor.currentPartIdx, 0);
+    ASSERT_EQ (processor.currentPart(), 0);
     EXPECT_TRUE (editor->useVersion2Button.isEnabled());
 
     editor->useVersion2Button.onClick();
-    ASSERT_TRUE (waitFor ([&] { return first.loadedStemVersion == 1 && processor.inSync.load(); }, 20000));
+    ASSERT_TRUE (waitFor ([&] { return first.loadedStemVersion == 1 && processor.previewInSync(); }, 20000));
     EXPECT_EQ (first.loadedStemInstrument, "Bass");
 }
 
 TEST_F (StemsWindowTest, ASwitchWhileTheMaxStemAlignsLeavesNothingStuck)
 {
-    processor.recordingFile = ondtest::writeSineWav (processor.partRecordingFile (0).withFileExtension ("wav"), 44100.0, 8.0);
+    ondtest::internals (processor).recordingFile = ondtest::writeSineWav (processor.partRecordingFile (0).withFileExtension ("wav"), 44100.0, 8.0);
     auto& first = editor->live();
     ASSERT_TRUE (ondtest::deliverVersions (processor, first));
     editor->stemsFlow().playProcessVersion (0, true);
-    ASSERT_TRUE (waitFor ([&] { return ! first.busy.stemBusy && processor.inSync.load(); }));
+    ASSERT_TRUE (waitFor ([&] { return ! first.busy.stemBusy && processor.previewInSync(); }));
 
     editor->upgradeButton.onClick();
     ASSERT_TRUE (editor->confirmOverlay.isVisible());
@@ -161,7 +162,7 @@ TEST_F (StemsWindowTest, ASwitchWhileTheMaxStemAlignsLeavesNothingStuck)
     ASSERT_TRUE (waitFor ([&] { return first.busy.aligning; })) << editor->statusLabel.getTooltip();
 
     editor->partsFlow().nextOrNewPart();
-    ASSERT_EQ (processor.currentPartIdx, 1) << editor->statusLabel.getTooltip();
+    ASSERT_EQ (processor.currentPart(), 1) << editor->statusLabel.getTooltip();
     for (int i = 0; i < 3; ++i)
         editor->timerCallback();
     EXPECT_FALSE (editor->statusLabel.getTooltip().startsWith ("Upgrading")) << editor->statusLabel.getTooltip();
@@ -176,7 +177,7 @@ TEST_F (StemsWindowTest, ASwitchWhileTheMaxStemAlignsLeavesNothingStuck)
         editor->timerCallback();
     EXPECT_FALSE (editor->statusLabel.getTooltip().startsWith ("Upgrading")) << editor->statusLabel.getTooltip();
     EXPECT_TRUE (editor->generateButton.isEnabled());
-    EXPECT_TRUE (processor.inSync.load()) << "the first part shows its Max stem in sync again";
+    EXPECT_TRUE (processor.previewInSync()) << "the first part shows its Max stem in sync again";
 }
 
 TEST_F (StemsWindowTest, ARestoreDuringTheFirstVersionsSeparationLeavesNothingPlaying)
@@ -201,5 +202,5 @@ TEST_F (StemsWindowTest, ARestoreDuringTheFirstVersionsSeparationLeavesNothingPl
     EXPECT_FALSE (editor->live().busy.stemBusy);
     EXPECT_FALSE (editor->statusLabel.getText().startsWith ("Playing")) << editor->statusLabel.getText();
     EXPECT_TRUE (editor->generateButton.isEnabled());
-    ASSERT_TRUE (waitFor ([&] { return processor.jobRunner.runningJobs() == 0; }, 20000));
+    ASSERT_TRUE (waitFor ([&] { return processor.partJobs().runningJobs() == 0; }, 20000));
 }

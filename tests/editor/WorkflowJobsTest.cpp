@@ -1,6 +1,7 @@
 // A workflow's job on the processor's job runner, driven through a fake window: success and
 // failure, a result that went stale, a closed window, a processor that goes away mid-job.
 
+#include "ProcessorInternals.h"
 #include "FakeWorkflowView.h"
 #include "ScriptedPeer.h"
 #include "TestEnvironment.h"
@@ -123,8 +124,8 @@ TEST (WorkflowJobs, AStaleResultChangesNothingButItsBusyFlag)
 {
     const auto present = fileOfBytes (10);
     const struct { const char* name; std::function<void (OndalureAudioProcessor&)> meanwhile; } cases[] = {
-        { "the part's result was replaced", [] (OndalureAudioProcessor& p) { p.jobRunner.resultReplaced (0); } },
-        { "a project was restored", [] (OndalureAudioProcessor& p) { p.jobRunner.allResultsReplaced(); } },
+        { "the part's result was replaced", [] (OndalureAudioProcessor& p) { p.partJobs().resultReplaced (0); } },
+        { "a project was restored", [] (OndalureAudioProcessor& p) { p.partJobs().allResultsReplaced(); } },
     };
 
     for (const auto& c : cases)
@@ -161,7 +162,7 @@ TEST (WorkflowJobs, AJobThatThrowsReleasesItsFlagAndTellsTheStatusLineWhy)
     {
         SCOPED_TRACE (c.name);
         Bench b;
-        b.bench.context.jobs.start (b.bench.processor.jobRunner.tagFor (0),
+        b.bench.context.jobs.start (b.bench.processor.partJobs().tagFor (0),
                              [fail = c.fail] (ond::JobRunner::Context&) -> ond::JobRunner::Completion { fail(); return {}; },
                              [&b] { b.live.busy.renderInFlight = false; });
         b.live.busy.renderInFlight = true;
@@ -179,9 +180,9 @@ TEST (WorkflowJobs, AJobRunsOnWithTheWindowClosedAndLandsInItsPart)
     const auto file = fileOfBytes (5);
     b.flow.go->reset();
     b.flow.measure (file);
-    ASSERT_EQ (b.bench.processor.jobRunner.runningJobs(), 1);
+    ASSERT_EQ (b.bench.processor.partJobs().runningJobs(), 1);
 
-    b.bench.processor.engine->detach (b.window); // the window closes mid-job
+    b.bench.processor.engine().detach (b.window); // the window closes mid-job
     b.flow.go->signal();
 
     ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return b.flow.completions == 1; }));
@@ -190,7 +191,7 @@ TEST (WorkflowJobs, AJobRunsOnWithTheWindowClosedAndLandsInItsPart)
     EXPECT_EQ (b.live.status.text, "Measured 5 bytes") << "kept for the window that opens next";
     EXPECT_TRUE (b.window.statuses.isEmpty()) << "a closed window is told nothing";
 
-    b.bench.processor.engine->attach (b.window);
+    b.bench.processor.engine().attach (b.window);
     file.deleteFile();
 }
 
@@ -201,7 +202,7 @@ TEST (WorkflowJobs, AJobLandsInItsPartWhileAnotherPartIsShown)
     b.flow.go->reset();
     b.flow.measure (file);
 
-    auto& engine = *b.bench.processor.engine;
+    auto& engine = b.bench.processor.engine();
     engine.addPart();
     engine.showPart (1);
     const auto shownBefore = b.window.statuses.size();
@@ -221,7 +222,7 @@ TEST (WorkflowJobs, ARestoreEndsThePartsJobsWithoutACallback)
 {
     Bench b;
     b.flow.measure (juce::File::createTempFile (".bin"));
-    ASSERT_EQ (b.bench.processor.jobRunner.runningJobs(), 1);
+    ASSERT_EQ (b.bench.processor.partJobs().runningJobs(), 1);
 
     // The job never gets its go: the restore's new part work takes over.
     OndalureAudioProcessor source { ondtest::offlineAddresses() };
@@ -229,7 +230,7 @@ TEST (WorkflowJobs, ARestoreEndsThePartsJobsWithoutACallback)
     source.getStateInformation (state);
     b.bench.processor.setStateInformation (state.getData(), (int) state.getSize());
 
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return b.bench.processor.jobRunner.runningJobs() == 0; }));
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return b.bench.processor.partJobs().runningJobs() == 0; }));
     pump();
     EXPECT_EQ (b.flow.completions, 0);
     EXPECT_TRUE (b.window.statuses.isEmpty());
@@ -241,18 +242,18 @@ TEST (WorkflowJobs, AProcessorGoingAwayWaitsForAJobInARequestAndDropsItsCompleti
     auto processor = std::make_unique<OndalureAudioProcessor> (ondtest::offlineAddresses());
     ondtest::useAccountService (*processor, service.url());
     {
-        const juce::ScopedLock sl (processor->account.authLock);
-        processor->account.authClient.sessionToken = "tok-session";
-        processor->account.authClient.timeoutMs = 1500;
-        processor->hasSession = true;
+        const juce::ScopedLock sl (ondtest::internals (*processor).account.authLock);
+        ondtest::internals (*processor).account.authClient.sessionToken = "tok-session";
+        ondtest::internals (*processor).account.authClient.timeoutMs = 1500;
+        ondtest::internals (*processor).hasSession = true;
     }
 
-    auto window = std::make_unique<ond::JobRunner::Scope> (processor->jobRunner);
+    auto window = std::make_unique<ond::JobRunner::Scope> (processor->partJobs());
     auto inRequest = std::make_shared<std::atomic<bool>> (false);
     auto requestEnded = std::make_shared<std::atomic<double>> (0.0);
     auto called = std::make_shared<std::atomic<bool>> (false);
 
-    window->start (processor->jobRunner.tagFor (0),
+    window->start (processor->partJobs().tagFor (0),
                    [p = processor.get(), inRequest, requestEnded, called] (ond::JobRunner::Context&) -> ond::JobRunner::Completion
                    {
                        inRequest->store (true);
@@ -298,16 +299,16 @@ TEST (WorkflowJobs, RequestsToADrippingServerEndWhenTheirWindowOrProcessorGoesAw
         auto processor = std::make_unique<OndalureAudioProcessor> (ondtest::offlineAddresses());
         ondtest::useAccountService (*processor, server.url());
         {
-            const juce::ScopedLock sl (processor->account.authLock);
-            processor->account.authClient.sessionToken = "tok-session";
-            processor->hasSession = true;
+            const juce::ScopedLock sl (ondtest::internals (*processor).account.authLock);
+            ondtest::internals (*processor).account.authClient.sessionToken = "tok-session";
+            ondtest::internals (*processor).hasSession = true;
         }
 
-        auto window = std::make_unique<ond::JobRunner::Scope> (processor->jobRunner);
+        auto window = std::make_unique<ond::JobRunner::Scope> (processor->partJobs());
         const auto target = juce::File::createTempFile ("stem");
 
         if (c.request == Request::stemDownload)
-            window->start (processor->jobRunner.tagFor (0),
+            window->start (processor->partJobs().tagFor (0),
                            [p = processor.get(), url = server.url() + c.path, target] (ond::JobRunner::Context& job) -> ond::JobRunner::Completion
                            {
                                ond::downloadStemAutoExt (job.guard(), *p, juce::URL (url), ond::StemJob::downloadOptions(), target);
@@ -326,7 +327,7 @@ TEST (WorkflowJobs, RequestsToADrippingServerEndWhenTheirWindowOrProcessorGoesAw
         if (c.away == Away::window)
         {
             window.reset();
-            EXPECT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor->jobRunner.runningJobs() == 0; }, 1000))
+            EXPECT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor->partJobs().runningJobs() == 0; }, 1000))
                 << "the job ended without waiting for the server";
         }
 

@@ -73,6 +73,7 @@ public:
     bool previewInSync() const override { return inSync; }
     int previewSource() const override { return source; }
     void setPreviewSource (int s) override { source = s; }
+    void choosePreviewSide (int side) override { source = side; }
     void setPreviewPlaying (bool) override {}
     void setSyncMode (bool on, bool) override { inSync = on; }
     void leaveSync() override { inSync = false; }

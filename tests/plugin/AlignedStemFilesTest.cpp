@@ -2,6 +2,7 @@
 // render are made again, inside the part's aligned folder only, and the host plays them
 // without a window.
 
+#include "ProcessorInternals.h"
 #include "TestEnvironment.h"
 #include "align/StemRender.h"
 #include "plugin/AlignedStemFiles.h"
@@ -89,13 +90,13 @@ TEST_F (AlignedStemFiles, ARestoredProcessorPlaysTheRenderWithoutAWindow)
     const auto part0 = processor.partFolder (0).getChildFile ("aligned");
     const auto stem = ondtest::writeSineWav (processor.partFolder (0).getChildFile ("stems/bass.wav"), 44100.0, 2.0, 110.0);
 
-    auto& part = processor.parts[0];
+    auto& part = processor.partRecords()[0];
     part = partWith (part0.getChildFile ("aligned_v1_Bass_L.wav"), part0.getChildFile ("adjusted_v1_Bass_L.wav"), 25.0, 1.0);
     part.alignSource = stem;
     part.recStartSec = 1.0;
     processor.rebuildDawStems();
 
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! processor.dawStems.empty(); }, 10000));
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! ondtest::internals (processor).dawStems.empty(); }, 10000));
     EXPECT_TRUE (part.alignAdjustedFile.existsAsFile());
     processor.releaseResources();
 }
@@ -109,7 +110,7 @@ TEST_F (AlignedStemFiles, AMovedProjectPlaysWhateverTheOrderOfTheHostsCalls)
     {
         OndalureAudioProcessor a { ondtest::offlineAddresses() };
         alignedFolder = a.partFolder (0).getChildFile ("aligned");
-        auto& part = a.parts[0];
+        auto& part = a.partRecords()[0];
         part = partWith (alignedFolder.getChildFile ("aligned_v1_Bass_L.wav"),
                          alignedFolder.getChildFile ("adjusted_v1_Bass_L.wav"), 25.0, 1.0);
         part.alignSource = ondtest::writeSineWav (a.partFolder (0).getChildFile ("stems/bass.wav"), 44100.0, 2.0, 110.0);
@@ -139,10 +140,10 @@ TEST_F (AlignedStemFiles, AMovedProjectPlaysWhateverTheOrderOfTheHostsCalls)
         for (const auto& call : c.calls)
             call (b);
 
-        const auto adjusted = b.parts[0].alignAdjustedFile;
+        const auto adjusted = b.partRecords()[0].alignAdjustedFile;
         const auto playsAtHostRate = [&]
         {
-            const auto slots = b.dawStems.slots();
+            const auto slots = ondtest::internals (b).dawStems.slots();
             const auto expected = adjusted.existsAsFile() ? ond::openStemForHost (adjusted, c.rate) : nullptr;
             return slots.size() == 1 && expected != nullptr
                    && slots.front().stream->length() == expected->length();

@@ -1,6 +1,7 @@
 // Host-synced stems as long as songs: what they hold in memory, what a host hears through
 // seeks and loop jumps, and that the audio callback allocates nothing while they stream.
 
+#include "ProcessorInternals.h"
 #include "plugin/PluginProcessor.h"
 
 #include "HeapCounter.h"
@@ -52,7 +53,7 @@ protected:
         dir = juce::File::createTempFile ("ondalure-songstems");
         processor.setPlayHead (&head);
         processor.prepareToPlay (rate, blockSize);
-        processor.dawSync = true;
+        ondtest::internals (processor).dawSync = true;
     }
 
     void TearDown() override
@@ -69,7 +70,7 @@ protected:
 
         ASSERT_TRUE (ondtest::runMessageLoopUntil ([&]
         {
-            return processor.dawStems.slots().size() == (size_t) n && processor.pool.getNumJobs() == 0;
+            return ondtest::internals (processor).dawStems.slots().size() == (size_t) n && ondtest::internals (processor).pool.getNumJobs() == 0;
         }, 30000));
     }
 

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "core/UserFolders.h"
 #include "plugin/DawStems.h"
 #include "plugin/PluginProcessor.h"
@@ -42,7 +43,7 @@ protected:
         dir = juce::File::createTempFile ("ondalure-dawstems");
         processor.setPlayHead (&head);
         prepare (48000.0);
-        processor.dawSync = true;
+        ondtest::internals (processor).dawSync = true;
     }
 
     void TearDown() override
@@ -61,7 +62,7 @@ protected:
     {
         return ondtest::runMessageLoopUntil ([&]
         {
-            return processor.dawStems.slots().size() == n && processor.pool.getNumJobs() == 0;
+            return ondtest::internals (processor).dawStems.slots().size() == n && ondtest::internals (processor).pool.getNumJobs() == 0;
         });
     }
 
@@ -136,7 +137,7 @@ TEST_F (DawStems, AStemAtAnotherRateIsResampledOnceToTheSessionRate)
     ASSERT_TRUE (waitForSlots (1));
 
     {
-        const auto stream = processor.dawStems.slots()[0].stream;
+        const auto stream = ondtest::internals (processor).dawStems.slots()[0].stream;
         EXPECT_EQ (stream->length(), 88200);
         EXPECT_EQ (stream->numChannels(), 2);
         const auto audio = ondtest::samplesOf (*stream, 0, 88200);
@@ -202,13 +203,13 @@ TEST_P (DawStemsSilent, NothingIsAdded)
     processor.setDawStem (0, writeConstantWav (dir.getChildFile ("a.wav"), rate, 48000, 2, 0.5f), 0.0);
     ASSERT_TRUE (waitForSlots (1));
 
-    processor.dawSync = GetParam().dawSync;
-    processor.recorder.recording = GetParam().recording;
+    ondtest::internals (processor).dawSync = GetParam().dawSync;
+    ondtest::internals (processor).recorder.recording = GetParam().recording;
     head.playing = GetParam().playing;
 
     const auto out = play (4);
     EXPECT_EQ (out.getMagnitude (0, out.getNumSamples()), 0.0f);
-    processor.recorder.recording = false;
+    ondtest::internals (processor).recorder.recording = false;
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, DawStemsSilent,
@@ -224,8 +225,8 @@ TEST_F (DawStems, AClearDuringDecodingWins)
     processor.setDawStem (0, file, 0.0);
     processor.clearDawStem (0);
 
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.pool.getNumJobs() == 0; }, 20000));
-    EXPECT_TRUE (processor.dawStems.empty());
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ondtest::internals (processor).pool.getNumJobs() == 0; }, 20000));
+    EXPECT_TRUE (ondtest::internals (processor).dawStems.empty());
 }
 
 TEST_F (DawStems, ClearRemovesOnlyThatPartAndAMissingFileClears)
@@ -236,27 +237,27 @@ TEST_F (DawStems, ClearRemovesOnlyThatPartAndAMissingFileClears)
     ASSERT_TRUE (waitForSlots (2));
 
     processor.clearDawStem (0);
-    ASSERT_EQ (processor.dawStems.slots().size(), 1u);
-    EXPECT_EQ (processor.dawStems.slots()[0].partIndex, 2);
-    EXPECT_FALSE (processor.dawStems.empty());
+    ASSERT_EQ (ondtest::internals (processor).dawStems.slots().size(), 1u);
+    EXPECT_EQ (ondtest::internals (processor).dawStems.slots()[0].partIndex, 2);
+    EXPECT_FALSE (ondtest::internals (processor).dawStems.empty());
 
     processor.setDawStem (2, dir.getChildFile ("missing.wav"), 0.0);
-    EXPECT_TRUE (processor.dawStems.empty());
+    EXPECT_TRUE (ondtest::internals (processor).dawStems.empty());
 }
 
 TEST_F (DawStems, RebuildTakesEachPartsAdjustedOrElseAlignedStem)
 {
-    processor.parts.resize (3);
-    processor.parts[0].alignedStemFile = writeConstantWav (dir.getChildFile ("aligned0.wav"), rate, 480, 1, 0.25f);
-    processor.parts[0].alignAdjustedFile = writeConstantWav (dir.getChildFile ("adjusted0.wav"), rate, 960, 1, 0.5f);
-    processor.parts[0].recStartSec = 4.0;
-    processor.parts[1].alignAdjustedFile = dir.getChildFile ("missing.wav");
-    processor.parts[1].alignedStemFile = writeConstantWav (dir.getChildFile ("aligned1.wav"), rate, 240, 1, 0.125f);
+    processor.partRecords().resize (3);
+    processor.partRecords()[0].alignedStemFile = writeConstantWav (dir.getChildFile ("aligned0.wav"), rate, 480, 1, 0.25f);
+    processor.partRecords()[0].alignAdjustedFile = writeConstantWav (dir.getChildFile ("adjusted0.wav"), rate, 960, 1, 0.5f);
+    processor.partRecords()[0].recStartSec = 4.0;
+    processor.partRecords()[1].alignAdjustedFile = dir.getChildFile ("missing.wav");
+    processor.partRecords()[1].alignedStemFile = writeConstantWav (dir.getChildFile ("aligned1.wav"), rate, 240, 1, 0.125f);
 
     processor.rebuildDawStems();
     ASSERT_TRUE (waitForSlots (2));
 
-    for (auto& slot : processor.dawStems.slots())
+    for (auto& slot : ondtest::internals (processor).dawStems.slots())
     {
         if (slot.partIndex == 0)
         {
@@ -282,8 +283,8 @@ TEST_F (DawStems, EachPartsLatestRequestWinsAndOnlyItsOwn)
     processor.setDawStem (2, longStem, 0.0);
     processor.setDawStem (2, writeConstantWav (dir.getChildFile ("short.wav"), rate, 480, 1, 0.5f), 3.0);
 
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return processor.pool.getNumJobs() == 0; }, 30000));
-    const auto slots = processor.dawStems.slots();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ondtest::internals (processor).pool.getNumJobs() == 0; }, 30000));
+    const auto slots = ondtest::internals (processor).dawStems.slots();
     ASSERT_EQ (slots.size(), 2u);
 
     for (auto& slot : slots)
@@ -304,11 +305,11 @@ TEST_F (DawStems, ASampleRateChangeDecodesTheStemsAgainAtTheNewRate)
     // One second of stem at 48 kHz, placed at one second of host time.
     processor.setDawStem (0, writeConstantWav (dir.getChildFile ("a.wav"), 48000.0, 48000, 2, 0.5f), 1.0);
     ASSERT_TRUE (waitForSlots (1));
-    EXPECT_EQ (processor.dawStems.slots()[0].stream->length(), 48000);
+    EXPECT_EQ (ondtest::internals (processor).dawStems.slots()[0].stream->length(), 48000);
 
     prepare (44100.0);
     ASSERT_TRUE (waitForSlots (1));
-    EXPECT_EQ (processor.dawStems.slots()[0].stream->length(), 44100) << "one second at the new rate";
+    EXPECT_EQ (ondtest::internals (processor).dawStems.slots()[0].stream->length(), 44100) << "one second at the new rate";
 
     head.playing = true;
     const auto out = play (2 * 44100 / blockSize + 2);
@@ -316,7 +317,7 @@ TEST_F (DawStems, ASampleRateChangeDecodesTheStemsAgainAtTheNewRate)
     EXPECT_NEAR ((double) (out.getNumSamples() - firstNonZero (out, 0)), 44100.0, blockSize * 3.0);
 
     prepare (44100.0);
-    EXPECT_EQ (processor.dawStems.slots().size(), 1u) << "the same rate again keeps the slots";
+    EXPECT_EQ (ondtest::internals (processor).dawStems.slots().size(), 1u) << "the same rate again keeps the slots";
 }
 
 TEST_F (DawStems, ARestoredProjectPlaysItsStemsWithoutTheWindow)
@@ -326,9 +327,9 @@ TEST_F (DawStems, ARestoredProjectPlaysItsStemsWithoutTheWindow)
     {
         OndalureAudioProcessor original { ondtest::offlineAddresses() };
         const auto stem = original.instanceDir().getChildFile ("p0/aligned/stem.wav");
-        original.parts[0].valid = true;
-        original.parts[0].alignedStemFile = writeConstantWav (stem, rate, 4800, 2, 0.5f);
-        original.parts[0].recStartSec = 0.5;
+        original.partRecords()[0].valid = true;
+        original.partRecords()[0].alignedStemFile = writeConstantWav (stem, rate, 4800, 2, 0.5f);
+        original.partRecords()[0].recStartSec = 0.5;
         original.getStateInformation (saved);
     }
 
@@ -372,8 +373,8 @@ TEST_F (DawStems, MixingAllocatesNothingAndAChangeWhilePlayingSkipsNoBlock)
 
         while (! stop)
         {
-            processor.dawStems.install (1, ondtest::streamOf (other, rate), 100.0);
-            processor.dawStems.remove (1);
+            ondtest::internals (processor).dawStems.install (1, ondtest::streamOf (other, rate), 100.0);
+            ondtest::internals (processor).dawStems.remove (1);
         }
     });
 
@@ -395,11 +396,11 @@ TEST (DawSync, TheSwitchIsStoredInTheUserSettings)
     {
         OndalureAudioProcessor p { ondtest::offlineAddresses() };
         p.setDawSync (true);
-        EXPECT_TRUE (p.dawSync.load());
+        EXPECT_TRUE (p.isDawSyncOn());
     }
 
     OndalureAudioProcessor reopened { ondtest::offlineAddresses() };
-    EXPECT_TRUE (reopened.dawSync.load());
+    EXPECT_TRUE (reopened.isDawSyncOn());
     reopened.setDawSync (false);
-    EXPECT_FALSE (OndalureAudioProcessor (ondtest::offlineAddresses()).dawSync.load());
+    EXPECT_FALSE (OndalureAudioProcessor (ondtest::offlineAddresses()).isDawSyncOn());
 }

@@ -32,7 +32,7 @@ TEST (HostileAudioRestore, AProjectWithA1500ChannelWavRestoresAgainAndClosesProm
     {
         OndalureAudioProcessor p { ondtest::offlineAddresses() };
         ondtest::FakeWorkflowView window;
-        p.engine->attach (window);
+        p.engine().attach (window);
         const auto& failures = window.errors;
         p.setStateInformation (project.getData(), (int) project.getSize());
         folder = p.instanceDir();
@@ -44,7 +44,7 @@ TEST (HostileAudioRestore, AProjectWithA1500ChannelWavRestoresAgainAndClosesProm
         p.setStateInformation (project.getData(), (int) project.getSize());
         ondtest::runMessageLoopUntil ([] { return false; }, 300);
         failed = failures.joinIntoString ("\n");
-        p.engine->detach (window);
+        p.engine().detach (window);
     } // closing the plug-in waits for the pool
 
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 20000.0);

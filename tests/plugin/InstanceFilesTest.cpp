@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "plugin/InstanceFiles.h"
 
 #include "TestEnvironment.h"
@@ -23,12 +24,12 @@ TEST (InstanceId, NewProcessorHasOnePartAndItsOwnFolder)
 {
     OndalureAudioProcessor a { ondtest::offlineAddresses() }, b { ondtest::offlineAddresses() };
 
-    EXPECT_EQ (a.parts.size(), 1u);
-    EXPECT_EQ (a.currentPartIdx, 0);
-    EXPECT_FALSE (a.parts[0].valid);
-    EXPECT_NE (a.instanceId, b.instanceId);
+    EXPECT_EQ (a.partRecords().size(), 1u);
+    EXPECT_EQ (a.currentPart(), 0);
+    EXPECT_FALSE (a.partRecords()[0].valid);
+    EXPECT_NE (ondtest::internals (a).instanceId, ondtest::internals (b).instanceId);
     EXPECT_TRUE (a.instanceDir().isDirectory());
-    EXPECT_EQ (a.instanceDir().getFileName(), a.instanceId);
+    EXPECT_EQ (a.instanceDir().getFileName(), ondtest::internals (a).instanceId);
     EXPECT_EQ (a.instanceDir().getParentDirectory().getFileName(), "inst");
 }
 

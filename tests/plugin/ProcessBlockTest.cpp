@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "plugin/PluginProcessor.h"
 
 #include "AllocationCounter.h"
@@ -45,7 +46,7 @@ protected:
     void startPreview()
     {
         processor.selectGenerated (ondtest::writeSineWav (dir.getChildFile ("clip.wav"), rate, 3.0), true);
-        ASSERT_TRUE (processor.previewPlaying.load());
+        ASSERT_TRUE (processor.isPreviewPlaying());
         juce::Thread::sleep (300);
     }
 
@@ -74,8 +75,8 @@ TEST_F (ProcessBlock, IdleIsAPassThroughWithOrWithoutPlayHead)
     EXPECT_TRUE (isConstant (runBlock(), 0.25f));
     processor.setPlayHead (nullptr);
     EXPECT_TRUE (isConstant (runBlock(), 0.25f));
-    EXPECT_EQ (processor.processCount.load(), 4);
-    EXPECT_GT (processor.lastProcessMs.load(), 0);
+    EXPECT_EQ (processor.processedBlocks(), 4);
+    EXPECT_GT (ondtest::internals (processor).lastProcessMs.load(), 0);
 }
 
 TEST_F (ProcessBlock, PreviewReplacesTheInputWhileTheTransportIsStopped)
@@ -86,7 +87,7 @@ TEST_F (ProcessBlock, PreviewReplacesTheInputWhileTheTransportIsStopped)
     EXPECT_FALSE (isConstant (out, 0.25f));
     EXPECT_GT (out.getMagnitude (0, blockSize), 0.3f) << "the sine is heard";
 
-    processor.genPlayer.gain = 0.0f;
+    processor.generatedPlayer().gain = 0.0f;
     EXPECT_TRUE (isConstant (runBlock (0.25f), 0.0f)) << "muted preview: the input is discarded";
 }
 
@@ -100,7 +101,7 @@ TEST_F (ProcessBlock, PreviewIsNotRenderedWhileTheTransportMoves)
 TEST_F (ProcessBlock, AdvancingPpqCountsAsMovingEvenWhenTheHostSaysStopped)
 {
     startPreview();
-    processor.genPlayer.gain = 0.0f;
+    processor.generatedPlayer().gain = 0.0f;
 
     // The very first block decides by the playing flag alone: stopped, so preview (silence).
     head.ppq = 10.0;
@@ -119,7 +120,7 @@ TEST_F (ProcessBlock, AttenuatedPreviewIsScaled)
     startPreview();
     const auto full = runBlock().getMagnitude (0, blockSize);
 
-    processor.genPlayer.gain = 0.5011872f;
+    processor.generatedPlayer().gain = 0.5011872f;
     const auto attenuated = runBlock().getMagnitude (0, blockSize);
     EXPECT_NEAR (attenuated / full, 0.5011872f, 0.05f);
 }
@@ -149,14 +150,14 @@ TEST_F (ProcessBlock, TheInputIsHeardAgainOnceThePreviewEndsOrPauses)
     for (int i = 0; i < 20; ++i)
         runBlock();
 
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! processor.previewPlaying.load(); }, 2000));
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! processor.isPreviewPlaying(); }, 2000));
     EXPECT_TRUE (isConstant (runBlock (0.25f), 0.25f)) << "the transport is stopped and the input is heard";
 
     // A preview that is paused (the window's play button stops the players).
     startPreview();
     EXPECT_FALSE (isConstant (runBlock (0.25f), 0.25f));
-    processor.genPlayer.stop();
-    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! processor.previewPlaying.load(); }, 2000));
+    processor.generatedPlayer().stop();
+    ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! processor.isPreviewPlaying(); }, 2000));
     runBlock(); // the fade-out block of the stopped transport
     EXPECT_TRUE (isConstant (runBlock (0.25f), 0.25f));
 }
@@ -176,13 +177,13 @@ TEST (ProcessBlockLayouts, LongerBlocksThanAnnouncedAndAnyLayoutAllocateNothing)
         processor.prepareToPlay (rate, blockSize);
 
         // Both players play, the generated side with two tracks; a host-synced stem is filled.
-        processor.recordingFile = ondtest::writeSineWav (dir.getChildFile ("rec.wav"), rate, 3.0, 330.0);
-        processor.genPlayer.loadStem ("a", ondtest::writeSineWav (dir.getChildFile ("a.wav"), 44100.0, 3.0));
-        processor.genPlayer.loadStem ("b", ondtest::writeSineWav (dir.getChildFile ("b.wav"), rate, 3.0, 550.0, 1));
+        ondtest::internals (processor).recordingFile = ondtest::writeSineWav (dir.getChildFile ("rec.wav"), rate, 3.0, 330.0);
+        processor.generatedPlayer().loadStem ("a", ondtest::writeSineWav (dir.getChildFile ("a.wav"), 44100.0, 3.0));
+        processor.generatedPlayer().loadStem ("b", ondtest::writeSineWav (dir.getChildFile ("b.wav"), rate, 3.0, 550.0, 1));
         processor.setSyncMode (true, true);
-        processor.dawSync = true;
+        ondtest::internals (processor).dawSync = true;
         processor.setDawStem (0, ondtest::writeSineWav (dir.getChildFile ("stem.wav"), rate, 3.0), 0.0);
-        ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! processor.dawStems.empty() && processor.pool.getNumJobs() == 0; }));
+        ASSERT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! ondtest::internals (processor).dawStems.empty() && ondtest::internals (processor).pool.getNumJobs() == 0; }));
         juce::Thread::sleep (300);
 
         const auto longBlock = 2 * blockSize;
@@ -228,9 +229,9 @@ TEST (ProcessorPrepare, TinyBlockSizesPrepareThePlayersWithOne)
     {
         OndalureAudioProcessor p { ondtest::offlineAddresses() };
         p.prepareToPlay (44100.0, size);
-        EXPECT_EQ (p.recPlayer.blockSize, size < 2 ? 1 : size);
-        EXPECT_EQ (p.genPlayer.blockSize, size < 2 ? 1 : size);
-        EXPECT_TRUE (p.genPlayer.prepared);
-        EXPECT_DOUBLE_EQ (p.sampleRate.load(), 44100.0);
+        EXPECT_EQ (p.recordingPlayer().blockSize, size < 2 ? 1 : size);
+        EXPECT_EQ (p.generatedPlayer().blockSize, size < 2 ? 1 : size);
+        EXPECT_TRUE (p.generatedPlayer().prepared);
+        EXPECT_DOUBLE_EQ (ondtest::internals (p).sampleRate.load(), 44100.0);
     }
 }

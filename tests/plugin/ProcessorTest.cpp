@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "plugin/PluginProcessor.h"
 #include "core/UserFolders.h"
 
@@ -24,7 +25,7 @@ struct HostListener : juce::AudioProcessorListener
 
 float stateRevValue (OndalureAudioProcessor& p)
 {
-    return static_cast<juce::AudioProcessorParameter&> (*p.stateRev).getValue();
+    return static_cast<juce::AudioProcessorParameter&> (*ondtest::internals (p).stateRev).getValue();
 }
 } // namespace
 
@@ -44,7 +45,7 @@ TEST (ProjectDirty, FlipsStateRevOnceUntilTheNextSave)
 
     juce::MemoryBlock saved;
     p.getStateInformation (saved);
-    EXPECT_FALSE (p.projectDirty.load());
+    EXPECT_FALSE (ondtest::internals (p).projectDirty.load());
 
     p.markProjectDirty();
     EXPECT_EQ (stateRevValue (p), before);
@@ -57,7 +58,7 @@ TEST (ProjectDirty, IgnoredOffTheMessageThread)
 {
     OndalureAudioProcessor p { ondtest::offlineAddresses() };
     std::thread ([&p] { p.markProjectDirty(); }).join();
-    EXPECT_FALSE (p.projectDirty.load());
+    EXPECT_FALSE (ondtest::internals (p).projectDirty.load());
 }
 
 TEST (ProcessorIdentity, ProgramsTailAndParameters)
@@ -106,9 +107,9 @@ TEST (ProcessorSettings, ReadAtConstruction)
     }
 
     OndalureAudioProcessor p { ondtest::offlineAddresses() };
-    EXPECT_TRUE (p.dawSync.load());
-    const juce::ScopedLock sl (p.account.authLock);
-    EXPECT_EQ (p.account.authClient.baseUrl, "http://127.0.0.1:9/base");
+    EXPECT_TRUE (p.isDawSyncOn());
+    const juce::ScopedLock sl (ondtest::internals (p).account.authLock);
+    EXPECT_EQ (ondtest::internals (p).account.authClient.baseUrl, "http://127.0.0.1:9/base");
 
     ond::settingsFile().deleteFile();
 }
@@ -118,7 +119,7 @@ TEST (ProcessorNotify, StateChangedRunsOnTheMessageThreadOnlyWhileAlive)
     int calls = 0;
     {
         OndalureAudioProcessor p { ondtest::offlineAddresses() };
-        p.onStateChanged = [&calls] { ++calls; };
+        p.setStateListener ([&calls] { ++calls; });
         p.notifyStateChanged();
         EXPECT_EQ (calls, 0) << "posted, not called at once";
         EXPECT_TRUE (ondtest::runMessageLoopUntil ([&calls] { return calls == 1; }));
@@ -155,38 +156,38 @@ protected:
 TEST_F (PreviewSeek, GeneratedSideClampsToZeroAndItsLength)
 {
     processor.selectGenerated (longFile, false);
-    ASSERT_EQ (processor.playSource.load(), 1);
+    ASSERT_EQ (processor.previewSource(), 1);
 
     struct Case { double seek, expected; };
     for (auto c : { Case { -3.0, 0.0 }, Case { 1.5, 1.5 }, Case { 99.0, 5.0 } })
     {
         processor.seekPlayback (c.seek);
-        EXPECT_NEAR (positionOf (processor.genPlayer, 0), c.expected, 1e-3) << c.seek;
+        EXPECT_NEAR (positionOf (processor.generatedPlayer(), 0), c.expected, 1e-3) << c.seek;
     }
 }
 
 TEST_F (PreviewSeek, InSyncEachPlayerClampsToItsOwnLongestTrack)
 {
-    processor.genPlayer.loadStem ("a", shortFile);
-    processor.genPlayer.loadStem ("b", longFile);
-    processor.inSync = true;
+    processor.generatedPlayer().loadStem ("a", shortFile);
+    processor.generatedPlayer().loadStem ("b", longFile);
+    ondtest::internals (processor).inSync = true;
 
     processor.seekPlayback (3.0);
-    EXPECT_NEAR (positionOf (processor.genPlayer, 1), 3.0, 1e-3);
+    EXPECT_NEAR (positionOf (processor.generatedPlayer(), 1), 3.0, 1e-3);
 
     processor.seekPlayback (60.0);
-    EXPECT_NEAR (positionOf (processor.genPlayer, 1), 5.0, 1e-3) << "the end of the longest track";
+    EXPECT_NEAR (positionOf (processor.generatedPlayer(), 1), 5.0, 1e-3) << "the end of the longest track";
 }
 
 TEST_F (PreviewSeek, WithoutAUsableSourceNothingMoves)
 {
     processor.seekPlayback (1.0);
-    EXPECT_TRUE (processor.recPlayer.tracks.empty());
-    EXPECT_FALSE (processor.recPlaybackLoaded) << "no recording: nothing is loaded";
+    EXPECT_TRUE (processor.recordingPlayer().tracks.empty());
+    EXPECT_FALSE (ondtest::internals (processor).recPlaybackLoaded) << "no recording: nothing is loaded";
 
-    processor.playSource = 1;
+    ondtest::internals (processor).playSource = 1;
     processor.seekPlayback (1.0);
-    EXPECT_TRUE (processor.genPlayer.tracks.empty());
+    EXPECT_TRUE (processor.generatedPlayer().tracks.empty());
 }
 
 TEST_F (PreviewSeek, SelectGeneratedIgnoresMissingFilesAndFolders)
@@ -194,7 +195,7 @@ TEST_F (PreviewSeek, SelectGeneratedIgnoresMissingFilesAndFolders)
     processor.selectGenerated (dir.getChildFile ("missing.wav"), true);
     processor.selectGenerated (dir, true);
 
-    EXPECT_TRUE (processor.genPlayer.tracks.empty());
-    EXPECT_FALSE (processor.previewPlaying.load());
-    EXPECT_EQ (processor.playSource.load(), 0);
+    EXPECT_TRUE (processor.generatedPlayer().tracks.empty());
+    EXPECT_FALSE (processor.isPreviewPlaying());
+    EXPECT_EQ (processor.previewSource(), 0);
 }

@@ -1,6 +1,7 @@
 // Restoring a corrupt or hostile state: nothing outside the instance folder is written,
 // existing files stay intact, nothing crashes.
 
+#include "ProcessorInternals.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/ProjectStateReader.h"
 
@@ -105,11 +106,11 @@ TEST_F (ProjectStateSafety, AnInstanceIdThatIsNotAPlainFolderNameIsIgnored)
     {
         SCOPED_TRACE (id);
         OndalureAudioProcessor p { ondtest::offlineAddresses() };
-        const auto ownId = p.instanceId;
+        const auto ownId = ondtest::internals (p).instanceId;
         auto blob = stateWith ({ { "evil.txt", bytes ("escaped") } }, id).build();
         p.setStateInformation (blob.getData(), (int) blob.getSize());
 
-        EXPECT_EQ (p.instanceId, ownId);
+        EXPECT_EQ (ondtest::internals (p).instanceId, ownId);
         EXPECT_EQ (sentinel.loadFileAsString(), "keep me");
         EXPECT_TRUE (p.instanceDir().getChildFile ("evil.txt").existsAsFile()) << "restored into its own folder";
     }

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "plugin/PluginProcessor.h"
 #include "core/UserFolders.h"
 
@@ -74,7 +75,7 @@ TEST (ProjectStateSave, FreshInstanceHoldsTagDocumentAndNoFiles)
     EXPECT_EQ (root->getTagName(), "OndalureState");
     EXPECT_EQ (root->getAttributeName (0), "instanceId");
     EXPECT_EQ (root->getAttributeName (1), "currentPartIdx");
-    EXPECT_EQ (root->getStringAttribute ("instanceId"), p.instanceId);
+    EXPECT_EQ (root->getStringAttribute ("instanceId"), ondtest::internals (p).instanceId);
     EXPECT_EQ (root->getIntAttribute ("currentPartIdx", -1), 0);
     ASSERT_NE (root->getChildByName ("Parts"), nullptr);
     ASSERT_EQ (root->getChildByName ("Parts")->getNumChildElements(), 1);
@@ -114,8 +115,8 @@ TEST (ProjectStateRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
 {
     auto a = std::make_unique<OndalureAudioProcessor> (ondtest::offlineAddresses());
     const auto dir = a->instanceDir();
-    a->parts.resize (2);
-    a->currentPartIdx = 1;
+    a->partRecords().resize (2);
+    ondtest::internals (*a).currentPartIdx = 1;
     ond::UiSession s;
     s.valid = true;
     s.generatedVersions = { dir.getChildFile ("p0/out/song_a.mp3").getFullPathName(), "", "/elsewhere/b.mp3" };
@@ -163,7 +164,7 @@ TEST (ProjectStateRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
     s.alignCacheNums = { "0.000000|12.500000|0.250000|-35.000000|1.000000" };
     s.recMuted = true;
 
-    a->parts[0] = s;
+    a->partRecords()[0] = s;
     const auto first = save (*a);
     const auto part = firstPart (parse (first));
     ASSERT_NE (part, nullptr);
@@ -172,16 +173,16 @@ TEST (ProjectStateRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
     EXPECT_EQ (part->getStringAttribute ("generatedVersions"), "p0/out/song_a.mp3\n\n/elsewhere/b.mp3");
 
     // Restored after the saving instance is gone (a live instance's identifier is not shared).
-    const auto savedId = a->instanceId;
+    const auto savedId = ondtest::internals (*a).instanceId;
     a.reset();
 
     OndalureAudioProcessor b { ondtest::offlineAddresses() };
     restore (b, first);
-    ASSERT_EQ (b.parts.size(), 2u);
-    EXPECT_EQ (b.instanceId, savedId);
-    EXPECT_EQ (b.currentPartIdx, 1);
+    ASSERT_EQ (b.partRecords().size(), 2u);
+    EXPECT_EQ (ondtest::internals (b).instanceId, savedId);
+    EXPECT_EQ (b.currentPart(), 1);
 
-    const auto& r = b.parts[0];
+    const auto& r = b.partRecords()[0];
     EXPECT_TRUE (r.valid);
     EXPECT_EQ (r.generatedVersions, s.generatedVersions);
     EXPECT_EQ (r.loadedStemFile, s.loadedStemFile);
@@ -210,13 +211,13 @@ TEST (ProjectStateRoundTrip, EveryFieldSurvivesAndASecondSaveIsIdentical)
 TEST (ProjectStateRoundTrip, EmptyListEntriesStayEmptyEntries)
 {
     OndalureAudioProcessor a { ondtest::offlineAddresses() };
-    a.parts[0].stemNames = { "Bass", "", "Keys", "" };
-    a.parts[0].alignCacheSource = { "", "/abs/source.wav" };
+    a.partRecords()[0].stemNames = { "Bass", "", "Keys", "" };
+    a.partRecords()[0].alignCacheSource = { "", "/abs/source.wav" };
 
     OndalureAudioProcessor b { ondtest::offlineAddresses() };
     restore (b, save (a));
-    EXPECT_EQ (b.parts[0].stemNames, a.parts[0].stemNames);
-    EXPECT_EQ (b.parts[0].alignCacheSource, a.parts[0].alignCacheSource);
+    EXPECT_EQ (b.partRecords()[0].stemNames, a.partRecords()[0].stemNames);
+    EXPECT_EQ (b.partRecords()[0].alignCacheSource, a.partRecords()[0].alignCacheSource);
 }
 
 TEST (ProjectStateSave, EmbedsPartFilesInsideTheInstanceFolderOnceInOrder)
@@ -225,7 +226,7 @@ TEST (ProjectStateSave, EmbedsPartFilesInsideTheInstanceFolderOnceInOrder)
     const auto dir = p.instanceDir();
     const auto outside = writeBytes (juce::File::createTempFile ("outside.wav"), "outside");
 
-    auto& s = p.parts[0];
+    auto& s = p.partRecords()[0];
     s.recordingFile = writeBytes (dir.getChildFile ("recording_p0.ogg"), "take");
     s.loadedStemFile = outside;
     s.alignSource = writeBytes (dir.getChildFile ("p0/stems/Suno_Bass.wav"), "source");
@@ -234,8 +235,8 @@ TEST (ProjectStateSave, EmbedsPartFilesInsideTheInstanceFolderOnceInOrder)
                         writeBytes (dir.getChildFile ("p0/stems/reuse_k.wav"), "cached").getFullPathName() };
     s.alignedStemFile = writeBytes (dir.getChildFile ("p0/aligned/aligned_x.wav"), "recomputable");
 
-    p.parts.push_back ({});
-    p.parts[1].alignCacheSource = { writeBytes (dir.getChildFile ("p1/stems/src.wav"), "p1 source").getFullPathName() };
+    p.partRecords().push_back ({});
+    p.partRecords()[1].alignCacheSource = { writeBytes (dir.getChildFile ("p1/stems/src.wav"), "p1 source").getFullPathName() };
 
     const auto blob = parse (save (p));
     juce::StringArray paths;
@@ -258,14 +259,14 @@ TEST (ProjectStateSave, AStateOfHundredsOfMegabytesHoldsEveryFileByteForByte)
     const auto dir = p.instanceDir();
     juce::Random random (7);
     std::vector<juce::MemoryBlock> contents;
-    p.parts.resize (5);
+    p.partRecords().resize (5);
 
     for (int n = 0; n < 5; ++n)
     {
         juce::MemoryBlock data ((size_t) (20 << 20) + (size_t) n * 4097);
         random.fillBitsRandomly (data.getData(), data.getSize());
-        p.parts[(size_t) n].recordingFile = p.partRecordingFile (n);
-        ASSERT_TRUE (p.parts[(size_t) n].recordingFile.replaceWithData (data.getData(), data.getSize()));
+        p.partRecords()[(size_t) n].recordingFile = p.partRecordingFile (n);
+        ASSERT_TRUE (p.partRecords()[(size_t) n].recordingFile.replaceWithData (data.getData(), data.getSize()));
         contents.push_back (std::move (data));
     }
 
@@ -289,10 +290,10 @@ TEST (ProjectStateSave, AStateOverItsBudgetKeepsEveryTakeAndTheStemsWorthMost)
 
     // Two parts, each with a take, a loaded stem, an alignment source, a cached alignment
     // source and a cached stem of 10 KiB.
-    p.parts.resize (2);
+    p.partRecords().resize (2);
     for (int i = 0; i < 2; ++i)
     {
-        auto& s = p.parts[(size_t) i];
+        auto& s = p.partRecords()[(size_t) i];
         const auto part = "p" + juce::String (i);
         s.recordingFile = kilobytes ("recording_" + part + ".ogg", 10);
         s.loadedStemFile = kilobytes (part + "/stems/loaded.wav", 10);
@@ -309,7 +310,7 @@ TEST (ProjectStateSave, AStateOverItsBudgetKeepsEveryTakeAndTheStemsWorthMost)
                            Case { "everything", 200, 10, {} } })
     {
         SCOPED_TRACE (c.what);
-        p.stateBudgetBytes = c.budgetKiB * 1024;
+        ondtest::internals (p).stateBudgetBytes = c.budgetKiB * 1024;
         const auto blob = parse (save (p));
 
         EXPECT_EQ ((int) blob.entries.size(), c.embedded);
@@ -328,21 +329,21 @@ TEST (ProjectStateSave, TheWindowIsToldOnceHowManyFilesAMovedProjectWouldLack)
 {
     OndalureAudioProcessor p { ondtest::offlineAddresses() };
     const auto dir = p.instanceDir();
-    p.parts[0].recordingFile = writeBytes (dir.getChildFile ("recording_p0.ogg"), "take");
-    p.parts[0].stemCacheVals = { writeBytes (dir.getChildFile ("p0/stems/a.flac"), juce::String::repeatedString ("a", 4096)).getFullPathName(),
+    p.partRecords()[0].recordingFile = writeBytes (dir.getChildFile ("recording_p0.ogg"), "take");
+    p.partRecords()[0].stemCacheVals = { writeBytes (dir.getChildFile ("p0/stems/a.flac"), juce::String::repeatedString ("a", 4096)).getFullPathName(),
                                  writeBytes (dir.getChildFile ("p0/stems/b.flac"), juce::String::repeatedString ("b", 4096)).getFullPathName() };
-    p.parts[0].stemCacheKeys = { "0|L|A", "0|L|B" };
-    p.parts[0].valid = true;
-    p.stateBudgetBytes = 2048;
+    p.partRecords()[0].stemCacheKeys = { "0|L|A", "0|L|B" };
+    p.partRecords()[0].valid = true;
+    ondtest::internals (p).stateBudgetBytes = 2048;
 
     ondtest::FakeWorkflowView window;
-    p.engine->attach (window);
+    p.engine().attach (window);
     const auto& told = window.errors;
 
     save (p);
     save (p); // an autosave leaving out the same files says nothing new
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
-    p.engine->detach (window);
+    p.engine().detach (window);
 
     ASSERT_EQ (told.size(), 1);
     EXPECT_TRUE (told[0].contains ("leaves out 2 stem files")) << told[0];
@@ -356,10 +357,10 @@ TEST (ProjectStateRestore, AProjectMovedToAnotherHomeFindsItsFilesAgain)
 
     {
         OndalureAudioProcessor a { ondtest::offlineAddresses() };
-        id = a.instanceId;
+        id = ondtest::internals (a).instanceId;
         const auto dir = a.instanceDir();
-        a.parts[0].recordingFile = writeBytes (dir.getChildFile ("recording_p0.ogg"), juce::String::repeatedString ("take", 1000));
-        a.parts[0].loadedStemFile = writeBytes (dir.getChildFile ("p0/stems/suno_bass.wav"), "stem bytes");
+        a.partRecords()[0].recordingFile = writeBytes (dir.getChildFile ("recording_p0.ogg"), juce::String::repeatedString ("take", 1000));
+        a.partRecords()[0].loadedStemFile = writeBytes (dir.getChildFile ("p0/stems/suno_bass.wav"), "stem bytes");
         saved = save (a);
     }
 
@@ -372,10 +373,10 @@ TEST (ProjectStateRestore, AProjectMovedToAnotherHomeFindsItsFilesAgain)
         restore (b, saved);
         const auto dir = b.instanceDir();
         EXPECT_TRUE (dir.isAChildOf (otherHome));
-        EXPECT_EQ (b.instanceId, id);
-        EXPECT_EQ (b.parts[0].recordingFile, dir.getChildFile ("recording_p0.ogg"));
-        EXPECT_EQ (b.parts[0].recordingFile.loadFileAsString(), juce::String::repeatedString ("take", 1000));
-        EXPECT_EQ (b.parts[0].loadedStemFile.loadFileAsString(), "stem bytes");
+        EXPECT_EQ (ondtest::internals (b).instanceId, id);
+        EXPECT_EQ (b.partRecords()[0].recordingFile, dir.getChildFile ("recording_p0.ogg"));
+        EXPECT_EQ (b.partRecords()[0].recordingFile.loadFileAsString(), juce::String::repeatedString ("take", 1000));
+        EXPECT_EQ (b.partRecords()[0].loadedStemFile.loadFileAsString(), "stem bytes");
     }
 
     setenv ("XDG_DATA_HOME", oldData.toRawUTF8(), 1);
@@ -390,7 +391,7 @@ TEST (ProjectStateRestore, AFileOfTheSameSizeIsNotRewritten)
     {
         OndalureAudioProcessor a { ondtest::offlineAddresses() };
         target = writeBytes (a.instanceDir().getChildFile ("recording_p0.ogg"), "AAAA");
-        a.parts[0].recordingFile = target;
+        a.partRecords()[0].recordingFile = target;
         saved = save (a);
     }
 
@@ -411,8 +412,8 @@ TEST (ProjectStateRestore, OlderStemSourceIdFillsOneClipPerStem)
     blob.xml = ondtest::stateXml ("0123456789abcdef0123456789abcdef", 1, {},
                                   "valid=\"1\" stemIds=\"a&#10;b&#10;c\" stemSourceId=\"clip-7\"");
     restore (p, blob.build());
-    EXPECT_EQ (p.parts[0].stemIds, juce::StringArray ({ "a", "b", "c" }));
-    EXPECT_EQ (p.parts[0].stemClips, juce::StringArray ({ "clip-7", "clip-7", "clip-7" }));
+    EXPECT_EQ (p.partRecords()[0].stemIds, juce::StringArray ({ "a", "b", "c" }));
+    EXPECT_EQ (p.partRecords()[0].stemClips, juce::StringArray ({ "clip-7", "clip-7", "clip-7" }));
 }
 
 struct RestoreCase
@@ -430,14 +431,14 @@ TEST_P (ProjectStateRestoreCases, PartsAndIndex)
 {
     const auto& c = GetParam();
     OndalureAudioProcessor p { ondtest::offlineAddresses() };
-    p.parts.resize (3);
+    p.partRecords().resize (3);
 
     StateBlob blob;
     blob.xml = ondtest::stateXml ("0123456789abcdef0123456789abcdef", c.numParts, c.rootExtra);
     restore (p, blob.build());
 
-    EXPECT_EQ (p.parts.size(), c.expectedParts);
-    EXPECT_EQ (p.currentPartIdx, c.expectedIndex);
+    EXPECT_EQ (p.partRecords().size(), c.expectedParts);
+    EXPECT_EQ (p.currentPart(), c.expectedIndex);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -461,16 +462,16 @@ TEST (ProjectStateRestore, NotAStateLeavesEverythingAsItWas)
     for (auto& blob : { wrongTag(), wrongRoot(), badXml(), tooShort(), juce::MemoryBlock() })
     {
         OndalureAudioProcessor p { ondtest::offlineAddresses() };
-        const auto id = p.instanceId;
-        p.parts.resize (2);
-        p.currentPartIdx = 1;
-        p.projectDirty = true;
+        const auto id = ondtest::internals (p).instanceId;
+        p.partRecords().resize (2);
+        ondtest::internals (p).currentPartIdx = 1;
+        ondtest::internals (p).projectDirty = true;
 
         restore (p, blob);
-        EXPECT_EQ (p.instanceId, id);
-        EXPECT_EQ (p.parts.size(), 2u);
-        EXPECT_EQ (p.currentPartIdx, 1);
-        EXPECT_FALSE (p.projectDirty.load());
+        EXPECT_EQ (ondtest::internals (p).instanceId, id);
+        EXPECT_EQ (p.partRecords().size(), 2u);
+        EXPECT_EQ (p.currentPart(), 1);
+        EXPECT_FALSE (ondtest::internals (p).projectDirty.load());
     }
 }
 
@@ -478,19 +479,19 @@ TEST (ProjectStateRestore, APartsWorkStartsAgainFromTheRestoredRecords)
 {
     OndalureAudioProcessor p { ondtest::offlineAddresses() };
     ondtest::FakeWorkflowView window;
-    p.engine->attach (window);
-    p.engine->shown().live.generatedVersions = { "old project's version" };
+    p.engine().attach (window);
+    p.engine().shown().live.generatedVersions = { "old project's version" };
 
     OndalureAudioProcessor source { ondtest::offlineAddresses() };
-    source.parts.resize (3);
-    source.parts[2].valid = true;
-    source.parts[2].prompt = "restored";
-    source.currentPartIdx = 2;
+    source.partRecords().resize (3);
+    source.partRecords()[2].valid = true;
+    source.partRecords()[2].prompt = "restored";
+    ondtest::internals (source).currentPartIdx = 2;
     restore (p, save (source));
 
-    EXPECT_EQ (p.engine->partCount(), 3);
-    EXPECT_EQ (p.engine->shown().live.prompt, "restored");
-    EXPECT_TRUE (p.engine->part (0).live.generatedVersions.isEmpty());
+    EXPECT_EQ (p.engine().partCount(), 3);
+    EXPECT_EQ (p.engine().shown().live.prompt, "restored");
+    EXPECT_TRUE (p.engine().part (0).live.generatedVersions.isEmpty());
     EXPECT_GT (window.partShows, 0) << "the open window shows the restored part";
-    p.engine->detach (window);
+    p.engine().detach (window);
 }

@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "plugin/ProcessorLink.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
@@ -27,7 +28,7 @@ protected:
     {
         processor.setPlayHead (&head);
         processor.prepareToPlay (rate, blockSize);
-        processor.loggedIn = true;
+        ondtest::internals (processor).loggedIn = true;
     }
 
     void TearDown() override { processor.setPlayHead (nullptr); }
@@ -62,9 +63,9 @@ protected:
             runBlock();
     }
 
-    bool isArmed() const { return processor.armed && processor.recorder.active && ! processor.recorder.recording; }
-    bool isRecording() const { return processor.armed && processor.recorder.active && processor.recorder.recording; }
-    bool isIdle() const { return ! processor.armed && ! processor.recorder.active && ! processor.recorder.recording; }
+    bool isArmed() const { return ondtest::internals (processor).armed && ondtest::internals (processor).recorder.active && ! ondtest::internals (processor).recorder.recording; }
+    bool isRecording() const { return ondtest::internals (processor).armed && ondtest::internals (processor).recorder.active && ondtest::internals (processor).recorder.recording; }
+    bool isIdle() const { return ! ondtest::internals (processor).armed && ! ondtest::internals (processor).recorder.active && ! ondtest::internals (processor).recorder.recording; }
 
     ondtest::ScriptedPlayHead head;
     OndalureAudioProcessor processor { ondtest::offlineAddresses() };
@@ -76,12 +77,12 @@ TEST_F (Recording, RecordArmsAndTheFirstMovingBlockStartsTheTake)
 {
     processor.pressRecord();
     EXPECT_TRUE (isArmed());
-    EXPECT_EQ (processor.recordingFile, processor.partRecordingFile (0));
-    EXPECT_FALSE (processor.recStartValid.load());
+    EXPECT_EQ (processor.takeFile(), processor.partRecordingFile (0));
+    EXPECT_FALSE (ondtest::internals (processor).recStartValid.load());
 
     runBlocks (3); // host stopped: still waiting
     EXPECT_TRUE (isArmed());
-    EXPECT_EQ (processor.recorder.samplesWritten.load(), 0);
+    EXPECT_EQ (ondtest::internals (processor).recorder.samplesWritten.load(), 0);
 
     head.playing = true;
     head.seconds = 12.5;
@@ -90,11 +91,11 @@ TEST_F (Recording, RecordArmsAndTheFirstMovingBlockStartsTheTake)
     runBlock();
 
     EXPECT_TRUE (isRecording());
-    EXPECT_TRUE (processor.recStartValid.load());
-    EXPECT_DOUBLE_EQ (processor.recStartSec.load(), 12.5);
-    EXPECT_DOUBLE_EQ (processor.recStartPpq.load(), 25.0);
-    EXPECT_EQ (processor.recStartTsNum.load(), 3);
-    EXPECT_EQ (processor.recorder.samplesWritten.load(), blockSize);
+    EXPECT_TRUE (ondtest::internals (processor).recStartValid.load());
+    EXPECT_DOUBLE_EQ (processor.takeStartSec(), 12.5);
+    EXPECT_DOUBLE_EQ (ondtest::internals (processor).recStartPpq.load(), 25.0);
+    EXPECT_EQ (ondtest::internals (processor).recStartTsNum.load(), 3);
+    EXPECT_EQ (ondtest::internals (processor).recorder.samplesWritten.load(), blockSize);
 }
 
 TEST_F (Recording, TheWindowMeasuresEachPartsTakeByItsOwnLength)
@@ -145,12 +146,12 @@ TEST_P (RecordingStop, SixteenStillBlocksInARowStopTheTake)
     head.playing = true;
     runBlock();
 
-    EXPECT_EQ (processor.recorder.recording.load(), GetParam().stillRecording);
-    EXPECT_EQ (processor.armed.load(), GetParam().stillRecording);
-    EXPECT_EQ (processor.recStoppedByHost.load(), ! GetParam().stillRecording);
+    EXPECT_EQ (ondtest::internals (processor).recorder.recording.load(), GetParam().stillRecording);
+    EXPECT_EQ (ondtest::internals (processor).armed.load(), GetParam().stillRecording);
+    EXPECT_EQ (ondtest::internals (processor).recStoppedByHost.load(), ! GetParam().stillRecording);
 
     // The file stays open until the message thread takes the host's stop.
-    EXPECT_TRUE (processor.recorder.active.load());
+    EXPECT_TRUE (ondtest::internals (processor).recorder.active.load());
 }
 
 INSTANTIATE_TEST_SUITE_P (Blocks, RecordingStop,
@@ -174,7 +175,7 @@ TEST_F (Recording, TheFileDecodesToTheInputLengthWithBothChannels)
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (processor.recordingFile));
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (processor.takeFile()));
     ASSERT_NE (reader, nullptr);
     EXPECT_EQ (reader->getFormatName(), "Ogg-Vorbis file");
     EXPECT_EQ (reader->numChannels, 2u);
@@ -196,21 +197,21 @@ TEST_F (Recording, TheLiveThumbnailFollowsTheTake)
 
     EXPECT_TRUE (ondtest::runMessageLoopUntil ([this]
     {
-        const juce::ScopedLock sl (processor.thumbLock);
-        return processor.thumbSamples == 50 * blockSize;
+        const juce::ScopedLock sl (processor.thumbnailLock());
+        return ondtest::internals (processor).thumbSamples == 50 * blockSize;
     }));
 
-    const juce::ScopedLock sl (processor.thumbLock);
-    EXPECT_EQ (processor.recThumb.getNumChannels(), 2);
-    EXPECT_NEAR (processor.recThumb.getTotalLength(), 50.0 * blockSize / rate, 0.02);
+    const juce::ScopedLock sl (processor.thumbnailLock());
+    EXPECT_EQ (processor.recordingThumbnail().getNumChannels(), 2);
+    EXPECT_NEAR (processor.recordingThumbnail().getTotalLength(), 50.0 * blockSize / rate, 0.02);
 }
 
 TEST_F (Recording, SignedOutRecordDeletesTheOldTakeAndArmsNothing)
 {
     const auto old = processor.partRecordingFile (0);
     old.replaceWithText (juce::String::repeatedString ("x", 4000));
-    processor.recordingFile = old;
-    processor.loggedIn = false;
+    ondtest::internals (processor).recordingFile = old;
+    ondtest::internals (processor).loggedIn = false;
 
     processor.pressRecord();
     EXPECT_FALSE (old.exists());
@@ -230,7 +231,7 @@ TEST_F (Recording, PressingTwiceBeforeTheHostStartsLeavesNoTake)
     head.playing = true;
     runBlocks (3);
     EXPECT_TRUE (isIdle());
-    EXPECT_FALSE (processor.recordingFile.exists()) << "the Vorbis headers alone would pass for a recording";
+    EXPECT_FALSE (processor.takeFile().exists()) << "the Vorbis headers alone would pass for a recording";
 }
 
 TEST_F (Recording, ReleasingResourcesEndsTheTake)
@@ -274,16 +275,16 @@ TEST (RecordingStandalone, RecordsAtOnceFromPositionZero)
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
 
     p.prepareToPlay (rate, blockSize);
-    p.loggedIn = true;
-    p.recStartSec = 3.0;
+    ondtest::internals (p).loggedIn = true;
+    ondtest::internals (p).recStartSec = 3.0;
     p.pressRecord();
 
-    EXPECT_TRUE (p.recorder.recording.load());
-    EXPECT_FALSE (p.armed.load());
-    EXPECT_TRUE (p.recStartValid.load());
-    EXPECT_DOUBLE_EQ (p.recStartSec.load(), 0.0);
-    EXPECT_DOUBLE_EQ (p.recStartPpq.load(), 0.0);
-    EXPECT_EQ (p.recStartTsNum.load(), 4);
+    EXPECT_TRUE (ondtest::internals (p).recorder.recording.load());
+    EXPECT_FALSE (ondtest::internals (p).armed.load());
+    EXPECT_TRUE (ondtest::internals (p).recStartValid.load());
+    EXPECT_DOUBLE_EQ (p.takeStartSec(), 0.0);
+    EXPECT_DOUBLE_EQ (ondtest::internals (p).recStartPpq.load(), 0.0);
+    EXPECT_EQ (ondtest::internals (p).recStartTsNum.load(), 4);
 
     // No play head: the wrapper has no transport, yet every block is recorded.
     juce::AudioBuffer<float> io (2, blockSize);
@@ -291,12 +292,12 @@ TEST (RecordingStandalone, RecordsAtOnceFromPositionZero)
     for (int i = 0; i < 20; ++i)
         p.processBlock (io, midi);
 
-    EXPECT_EQ (p.recorder.samplesWritten.load(), 20 * blockSize);
-    EXPECT_TRUE (p.recorder.recording.load());
+    EXPECT_EQ (ondtest::internals (p).recorder.samplesWritten.load(), 20 * blockSize);
+    EXPECT_TRUE (ondtest::internals (p).recorder.recording.load());
 
     p.pressRecord();
-    EXPECT_FALSE (p.recorder.recording.load());
-    EXPECT_FALSE (p.recorder.active.load());
+    EXPECT_FALSE (ondtest::internals (p).recorder.recording.load());
+    EXPECT_FALSE (ondtest::internals (p).recorder.active.load());
 }
 
 namespace
@@ -346,7 +347,7 @@ TEST_P (RecordingRefused, ATakeThatCannotBeOpenedIsNotArmedAndALaterTakeWorks)
     head.playing = true;
     runBlocks (20);
     EXPECT_TRUE (isIdle()) << "the transport starts no take that has no file";
-    EXPECT_FALSE (processor.recordingFile.existsAsFile());
+    EXPECT_FALSE (processor.takeFile().existsAsFile());
 
     // Nothing is stuck: Record stops nothing and a take at a usable rate into a usable
     // folder records.
@@ -363,8 +364,8 @@ TEST_P (RecordingRefused, ATakeThatCannotBeOpenedIsNotArmedAndALaterTakeWorks)
     runBlocks (200);
     processor.pressRecord();
     EXPECT_TRUE (isIdle());
-    EXPECT_TRUE (ond::isUsableRecording (processor.recordingFile));
-    EXPECT_EQ (decodedLength (processor.recordingFile), 200 * blockSize);
+    EXPECT_TRUE (ond::isUsableRecording (processor.takeFile()));
+    EXPECT_EQ (decodedLength (processor.takeFile()), 200 * blockSize);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -380,7 +381,7 @@ TEST_F (Recording, ATakeKeepsTheHostTimeItRecordsWhileTheDiskStallsForTwoSeconds
     head.playing = true;
 
     DiskStall stall (2000);
-    processor.recorder.backgroundThread.addTimeSliceClient (&stall);
+    ondtest::internals (processor).recorder.backgroundThread.addTimeSliceClient (&stall);
     ASSERT_TRUE (stall.started.wait (2000));
 
     // Three seconds of host time arrive while the disk does not move.
@@ -396,8 +397,8 @@ TEST_F (Recording, ATakeKeepsTheHostTimeItRecordsWhileTheDiskStallsForTwoSeconds
     EXPECT_TRUE (isIdle());
 
     const auto hostSamples = juce::roundToInt ((head.seconds - startSec) * rate);
-    EXPECT_EQ (processor.recorder.samplesWritten.load(), hostSamples);
-    EXPECT_EQ (decodedLength (processor.recordingFile), hostSamples);
+    EXPECT_EQ (ondtest::internals (processor).recorder.samplesWritten.load(), hostSamples);
+    EXPECT_EQ (decodedLength (processor.takeFile()), hostSamples);
 }
 
 TEST_F (Recording, AFailedDiskWriteEndsTheTakeCleanlyAndTheNextTakeWorks)
@@ -410,29 +411,29 @@ TEST_F (Recording, AFailedDiskWriteEndsTheTakeCleanlyAndTheNextTakeWorks)
         processor.pressRecord();
         head.playing = true;
 
-        for (int i = 0; i < 3000 && ! processor.recorder.hasFailed(); ++i)
+        for (int i = 0; i < 3000 && ! ondtest::internals (processor).recorder.hasFailed(); ++i)
         {
             runBlock();
             juce::Thread::sleep (1);
         }
     }
 
-    ASSERT_TRUE (processor.recorder.hasFailed());
+    ASSERT_TRUE (ondtest::internals (processor).recorder.hasFailed());
 
     // The next block ends the take; the message thread closes it.
     runBlock();
-    EXPECT_FALSE (processor.recorder.recording.load());
-    EXPECT_FALSE (processor.armed.load());
+    EXPECT_FALSE (ondtest::internals (processor).recorder.recording.load());
+    EXPECT_FALSE (ondtest::internals (processor).armed.load());
     processor.finishStoppedTake();
     EXPECT_TRUE (isIdle());
-    EXPECT_TRUE (processor.recorder.takeFailureReport());
-    EXPECT_FALSE (processor.recorder.takeFailureReport()) << "reported once";
+    EXPECT_TRUE (ondtest::internals (processor).recorder.takeFailureReport());
+    EXPECT_FALSE (ondtest::internals (processor).recorder.takeFailureReport()) << "reported once";
 
     head.playing = false;
     EXPECT_EQ (processor.pressRecord(), "");
     head.playing = true;
     runBlocks (100);
     processor.pressRecord();
-    EXPECT_FALSE (processor.recorder.hasFailed());
-    EXPECT_EQ (decodedLength (processor.recordingFile), 100 * blockSize);
+    EXPECT_FALSE (ondtest::internals (processor).recorder.hasFailed());
+    EXPECT_EQ (decodedLength (processor.takeFile()), 100 * blockSize);
 }

@@ -24,10 +24,10 @@ TEST (StateCorpus, EverySeedRestoresWithoutHarm)
         OndalureAudioProcessor p { ondtest::offlineAddresses() };
         p.setStateInformation (blob.getData(), (int) blob.getSize());
 
-        EXPECT_FALSE (p.parts.empty());
-        EXPECT_LE (p.parts.size(), 20u);
-        EXPECT_GE (p.currentPartIdx, 0);
-        EXPECT_LT (p.currentPartIdx, (int) p.parts.size());
+        EXPECT_FALSE (p.partRecords().empty());
+        EXPECT_LE (p.partRecords().size(), 20u);
+        EXPECT_GE (p.currentPart(), 0);
+        EXPECT_LT (p.currentPart(), (int) p.partRecords().size());
         EXPECT_EQ (sentinel.loadFileAsString(), "keep me");
         EXPECT_FALSE (home.getChildFile ("evil.txt").exists());
         EXPECT_FALSE (ond::dataDir().getChildFile ("inst/evil.txt").exists());

@@ -2,6 +2,7 @@
 // starts, saved while it runs; restored elsewhere it comes back byte for byte, and two
 // instances restored from one state keep their files apart.
 
+#include "ProcessorInternals.h"
 #include "core/UserFolders.h"
 #include "plugin/InstanceFiles.h"
 #include "plugin/PluginProcessor.h"
@@ -24,7 +25,7 @@ struct Instance
     {
         processor.setPlayHead (&head);
         processor.prepareToPlay (rate, blockSize);
-        processor.loggedIn = true;
+        ondtest::internals (processor).loggedIn = true;
     }
 
     ~Instance() { processor.setPlayHead (nullptr); }
@@ -113,7 +114,7 @@ struct SavedProject
         a.recordTake (blocks, startSec);
         state = a.save();
         take = bytesOf (a.take());
-        instanceId = a.processor.instanceId;
+        instanceId = ondtest::internals (a.processor).instanceId;
     }
 
     ondtest::StateBlob state;
@@ -160,9 +161,9 @@ TEST (TakeSave, ATakeArmedBeforeTheTransportStartsIsSavedOnceItRecords)
     // The host stops its transport; the save closes the take it ended.
     a.head.playing = false;
     a.runBlocks (20);
-    EXPECT_TRUE (a.processor.recorder.active.load());
+    EXPECT_TRUE (ondtest::internals (a.processor).recorder.active.load());
     const auto blob = a.save();
-    EXPECT_FALSE (a.processor.recorder.active.load());
+    EXPECT_FALSE (ondtest::internals (a.processor).recorder.active.load());
     expectTakeSaved (blob, a.take(), 4.0);
 }
 
@@ -175,13 +176,13 @@ TEST (TakeSave, ASaveDuringARunningTakeKeepsTheTakeAndKeepsRecording)
     a.runBlocks (400);
 
     const auto during = a.save();
-    EXPECT_TRUE (a.processor.recorder.recording.load());
+    EXPECT_TRUE (ondtest::internals (a.processor).recorder.recording.load());
     EXPECT_NE (during.find ("recording_p0.ogg"), nullptr);
     a.processor.gcInstanceDir();
     EXPECT_TRUE (a.take().existsAsFile());
 
     a.runBlocks (100);
-    EXPECT_EQ (a.processor.recorder.samplesWritten.load(), 500 * blockSize);
+    EXPECT_EQ (ondtest::internals (a.processor).recorder.samplesWritten.load(), 500 * blockSize);
     a.processor.pressRecord();
     expectTakeSaved (a.save(), a.take(), 2.0);
 }
@@ -209,10 +210,10 @@ TEST (TakeSave, AMovedProjectBringsTheTakeBackByteForByte)
     b.restore (saved);
 
     EXPECT_TRUE (b.processor.instanceDir().isAChildOf (machine.home));
-    EXPECT_EQ (b.processor.recordingFile, b.take());
+    EXPECT_EQ (b.processor.takeFile(), b.take());
     EXPECT_EQ (bytesOf (b.take()), original);
-    EXPECT_DOUBLE_EQ (b.processor.recStartSec.load(), 8.0);
-    EXPECT_TRUE (b.processor.recStartValid.load());
+    EXPECT_DOUBLE_EQ (b.processor.takeStartSec(), 8.0);
+    EXPECT_TRUE (ondtest::internals (b.processor).recStartValid.load());
 
     // Saved again without a window, the take is still in the state.
     expectTakeSaved (b.save(), b.take(), 8.0);
@@ -228,11 +229,11 @@ TEST (TakeSave, TwoInstancesRestoredFromOneStateKeepTheirFilesApart)
     b.restore (saved);
     c.restore (saved);
 
-    ASSERT_NE (b.processor.instanceId, c.processor.instanceId);
+    ASSERT_NE (ondtest::internals (b.processor).instanceId, ondtest::internals (c.processor).instanceId);
     EXPECT_NE (b.processor.instanceDir(), c.processor.instanceDir());
     EXPECT_EQ (bytesOf (b.take()), original);
     EXPECT_EQ (bytesOf (c.take()), original) << "the copy writes the embedded files into its own folder";
-    EXPECT_EQ (c.processor.recordingFile, c.take());
+    EXPECT_EQ (c.processor.takeFile(), c.take());
 
     // Each records, saves and cleans up; the other's take is untouched.
     b.recordTake (200, 3.0);
@@ -252,9 +253,9 @@ TEST (TakeSave, TwoInstancesRestoredFromOneStateKeepTheirFilesApart)
 TEST (TakeSave, AnInstanceRestoringItsOwnStateKeepsItsIdentifier)
 {
     Instance a;
-    const auto id = a.processor.instanceId;
+    const auto id = ondtest::internals (a.processor).instanceId;
     a.restore (a.save());
-    EXPECT_EQ (a.processor.instanceId, id);
+    EXPECT_EQ (ondtest::internals (a.processor).instanceId, id);
 }
 
 TEST (TakeSave, AnotherProcessHoldingTheFolderMakesTheRestoreTakeItsOwnCopy)
@@ -278,9 +279,9 @@ TEST (TakeSave, AnotherProcessHoldingTheFolderMakesTheRestoreTakeItsOwnCopy)
     b.restore (saved);
     other.kill();
 
-    EXPECT_NE (b.processor.instanceId, savedId);
+    EXPECT_NE (ondtest::internals (b.processor).instanceId, savedId);
     EXPECT_EQ (bytesOf (b.take()), original) << "the restore writes its own copy of the files";
-    EXPECT_EQ (b.processor.recordingFile, b.take());
+    EXPECT_EQ (b.processor.takeFile(), b.take());
 }
 
 TEST (TakeSave, TheFolderOfALiveInstanceIsLockedForOtherProcesses)
@@ -306,18 +307,18 @@ TEST (TakeSave, ARestoreDuringATakeEndsTheTakeFirst)
 
     // The host goes back to the saved project while the transport still runs.
     a.restore (saved);
-    EXPECT_FALSE (a.processor.recorder.active.load());
-    EXPECT_FALSE (a.processor.recorder.recording.load());
-    EXPECT_FALSE (a.processor.armed.load());
+    EXPECT_FALSE (ondtest::internals (a.processor).recorder.active.load());
+    EXPECT_FALSE (ondtest::internals (a.processor).recorder.recording.load());
+    EXPECT_FALSE (ondtest::internals (a.processor).armed.load());
 
     a.runBlocks (300);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 
     // The take is the saved project's, and the processor's idea of it is the file on disk.
-    EXPECT_EQ (a.processor.recordingFile, a.take());
+    EXPECT_EQ (a.processor.takeFile(), a.take());
     EXPECT_EQ (bytesOf (a.take()), saved.find ("recording_p0.ogg")->data);
-    EXPECT_DOUBLE_EQ (a.processor.recStartSec.load(), 2.0);
-    EXPECT_FALSE (a.processor.recorder.active.load()) << "no new take starts behind the user's back";
+    EXPECT_DOUBLE_EQ (a.processor.takeStartSec(), 2.0);
+    EXPECT_FALSE (ondtest::internals (a.processor).recorder.active.load()) << "no new take starts behind the user's back";
 
     // Recording again works and writes the part's own file.
     a.processor.pressRecord();
@@ -355,11 +356,11 @@ TEST (TakeSave, RecordNeverDeletesAFileOutsideTheInstanceFolder)
 
         Instance b;
         b.restore (stateReferringTo (path));
-        ASSERT_EQ (b.processor.recordingFile, notes) << "the state refers to the user's file";
+        ASSERT_EQ (b.processor.takeFile(), notes) << "the state refers to the user's file";
 
         b.recordTake (300, 1.0);
         EXPECT_TRUE (notes.loadFileAsString().startsWith ("a note of the user's"));
-        EXPECT_EQ (b.processor.recordingFile, b.take()) << "the new take is the part's own file";
+        EXPECT_EQ (b.processor.takeFile(), b.take()) << "the new take is the part's own file";
         EXPECT_TRUE (ond::isUsableRecording (b.take()));
     }
 
@@ -370,7 +371,7 @@ TEST (TakeSave, ClipIdentifiersOfTheVersionsStayTheTextTheyAre)
 {
     Instance a;
     a.recordTake (300, 1.0);
-    a.processor.parts[0].generatedVersions = { "3f2a-clip-one", "", "/elsewhere/old-version.mp3" };
+    a.processor.partRecords()[0].generatedVersions = { "3f2a-clip-one", "", "/elsewhere/old-version.mp3" };
 
     auto part = firstPart (a.save());
     ASSERT_NE (part, nullptr);
@@ -378,7 +379,7 @@ TEST (TakeSave, ClipIdentifiersOfTheVersionsStayTheTextTheyAre)
 
     Instance b;
     b.restore (a.save());
-    EXPECT_EQ (b.processor.parts[0].generatedVersions,
+    EXPECT_EQ (b.processor.partRecords()[0].generatedVersions,
                juce::StringArray ({ "3f2a-clip-one", "", "/elsewhere/old-version.mp3" }));
     EXPECT_EQ (ond::versionFile ("3f2a-clip-one"), juce::File());
 }

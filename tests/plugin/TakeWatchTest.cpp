@@ -2,6 +2,7 @@
 // failed disk, a host that falls silent, the plan's longest take, and a finished take that
 // marks the project changed.
 
+#include "ProcessorInternals.h"
 #include "FakeProcessorLink.h"
 #include "TestEnvironment.h"
 #include "plugin/PluginProcessor.h"
@@ -104,10 +105,10 @@ TEST (TakeWatch, AFinishedTakeMarksTheProjectChangedOnceItsFileIsUsable)
 TEST (TakeWatch, TheProcessorEndsATakeWhoseHostFellSilentWithTheWindowClosed)
 {
     OndalureAudioProcessor processor { ondtest::offlineAddresses() };
-    processor.recorder.recording = true;
-    processor.armed = true;
-    processor.lastProcessMs = juce::Time::currentTimeMillis() - 1000;
+    ondtest::internals (processor).recorder.recording = true;
+    ondtest::internals (processor).armed = true;
+    ondtest::internals (processor).lastProcessMs = juce::Time::currentTimeMillis() - 1000;
 
-    EXPECT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! processor.armed.load(); }, 2000));
-    EXPECT_FALSE (processor.recorder.recording.load());
+    EXPECT_TRUE (ondtest::runMessageLoopUntil ([&] { return ! ondtest::internals (processor).armed.load(); }, 2000));
+    EXPECT_FALSE (ondtest::internals (processor).recorder.recording.load());
 }

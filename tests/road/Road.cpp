@@ -1,3 +1,4 @@
+#include "ProcessorInternals.h"
 #include "Road.h"
 
 #include "MessageThreadWatchdog.h"
@@ -105,7 +106,7 @@ void Road::openProcessor()
     auto addresses = offlineAddresses();
     addresses.service = service.url();
     plugin = std::make_unique<OndalureAudioProcessor> (addresses);
-    plugin->jobs.clock = &clock;
+    ondtest::internals (*plugin).jobs.clock = &clock;
     host = std::make_unique<RoadHost> (*plugin, 4.0);
 }
 
@@ -271,7 +272,7 @@ bool Road::recordTake (const juce::AudioBuffer<float>& song, double startSec, do
     Step step (*this, "record a " + juce::String (seconds, 0) + " s take");
 
     if (! check (hand::press (editor->recordButton), "Record can be pressed")
-        || ! waitFor ([this] { return plugin->armed.load(); }, 2000, "Record arms the take"))
+        || ! waitFor ([this] { return ondtest::internals (*plugin).armed.load(); }, 2000, "Record arms the take"))
         return false;
 
     host->setSong (song, startSec);
@@ -287,11 +288,11 @@ bool Road::recordTake (const juce::AudioBuffer<float>& song, double startSec, do
 
     stopHost();
 
-    return waitFor ([this] { return ! plugin->recorder.recording.load() && ! plugin->armed.load(); }, 5000, "the host's stop ends the take")
+    return waitFor ([this] { return ! ondtest::internals (*plugin).recorder.recording.load() && ! ondtest::internals (*plugin).armed.load(); }, 5000, "the host's stop ends the take")
         && waitFor ([this, seconds] { return std::abs (processor().takeSeconds() - seconds) < 0.05; }, 5000,
                     "the window shows the " + juce::String (seconds, 0) + " s take")
-        && check (std::abs (plugin->recStartSec - startSec) < 0.001, "the take starts where the transport started")
-        && check (plugin->recordingFile.existsAsFile(), "the take is on disk");
+        && check (std::abs (plugin->takeStartSec() - startSec) < 0.001, "the take starts where the transport started")
+        && check (plugin->takeFile().existsAsFile(), "the take is on disk");
 }
 
 bool Road::pickInstrument (const juce::String& name)
@@ -309,7 +310,7 @@ bool Road::playForMe()
 {
     Step step (*this, "Play for Me to a stem in sync");
     const auto instrument = editor->selectedInstrument();
-    const auto part = plugin->currentPartIdx;
+    const auto part = plugin->currentPart();
     auto& live = editor->live();
     plays.push_back ({ juce::Time::getMillisecondCounterHiRes(), 0.0, instrument });
 
@@ -321,7 +322,7 @@ bool Road::playForMe()
     const std::vector<Stage> stages {
         { "vocal check", [&] { return live.busy.generateInFlight; }, "generating" },
         { "generation", [&] { return live.generatedVersions.size() >= 1; }, "separating" },
-        { "separation", [&] { return plugin->inSync.load() && live.loadedStemInstrument == instrument; }, "in_sync" },
+        { "separation", [&] { return plugin->previewInSync() && live.loadedStemInstrument == instrument; }, "in_sync" },
         { "version 2", [&] { return live.versionReady[1] && live.generatedVersions.size() == 2; }, "version_2_ready" },
     };
     size_t next = 0;
@@ -383,7 +384,7 @@ bool Road::syncDawPlayback()
 
     snapshot ("menu");
     return check (hand::press (*editor, "Sync DAW playback"), "Sync DAW playback can be chosen")
-        && waitFor ([this] { return plugin->dawSync.load(); }, 2000, "host playback follows the stem");
+        && waitFor ([this] { return plugin->isDawSyncOn(); }, 2000, "host playback follows the stem");
 }
 
 bool Road::hostPlaysAdjustedStem()
@@ -403,11 +404,11 @@ bool Road::hostPlaysAdjustedStem()
         return false;
 
     // The stem's decode for the host runs on the processor's pool.
-    if (! waitFor ([this] { return ! plugin->dawStems.empty() && plugin->pool.getNumJobs() == 0; }, 20000,
+    if (! waitFor ([this] { return ! ondtest::internals (*plugin).dawStems.empty() && ondtest::internals (*plugin).pool.getNumJobs() == 0; }, 20000,
                    "the stem is ready for the host"))
         return false;
 
-    const auto start = plugin->recStartSec.load();
+    const auto start = plugin->takeStartSec();
     host->setSong ({}, 0.0);
     host->play (start - 1.0, stem.getNumSamples() / rate + 2.0);
 
@@ -440,7 +441,7 @@ bool Road::exportTo (const juce::File& file)
     double rate = 0.0, stemRate = 0.0;
     const auto exported = readAudio (file, rate);
     const auto stem = readAudio (juce::File (editor->live().alignAdjustedFile), stemRate);
-    const auto lead = (int) std::llround ((plugin->recStartSec + editor->live().alignLeadSilence) * rate);
+    const auto lead = (int) std::llround ((plugin->takeStartSec() + editor->live().alignLeadSilence) * rate);
     return check (exported.getNumSamples() == lead + stem.getNumSamples(),
                   "the export is the take's start in silence and the stem: " + juce::String (exported.getNumSamples()) + " samples")
         && check (firstDifference (exported, stem, lead).isEmpty(), "the export holds the adjusted stem: " + firstDifference (exported, stem, lead));
@@ -470,9 +471,9 @@ bool Road::newPart()
     Step step (*this, "new part");
 
     const auto ok = check (hand::press (editor->nextPartButton), "the next/new part button can be pressed")
-        && waitFor ([this] { return plugin->currentPartIdx == 1 && editor->partLabel.getText() == "Part 2"; }, 5000, "Part 2 is shown")
+        && waitFor ([this] { return plugin->currentPart() == 1 && editor->partLabel.getText() == "Part 2"; }, 5000, "Part 2 is shown")
         && waitFor ([this] { return editor->recInfoLabel.getText().isEmpty(); }, 2000, "the new part shows no take")
-        && check (! plugin->recordingFile.existsAsFile() && editor->live().generatedVersions.isEmpty(), "the new part is empty");
+        && check (! plugin->takeFile().existsAsFile() && editor->live().generatedVersions.isEmpty(), "the new part is empty");
     snapshot ("new_part");
     return ok;
 }
@@ -531,7 +532,7 @@ bool Road::restore()
     openWindow();
 
     return waitFor ([this] { return editor->signedIn; }, 20000, "the restored window is signed in")
-        && check (plugin->parts.size() >= 2 && plugin->currentPartIdx == 1, "both parts are back, Part 2 shown")
+        && check (plugin->partRecords().size() >= 2 && plugin->currentPart() == 1, "both parts are back, Part 2 shown")
         && check (editor->partLabel.getText() == "Part 2", "the window shows Part 2")
         && waitFor ([this] { return juce::File (editor->live().alignedStemFile).existsAsFile() && ! editor->live().busy.blocksInstanceCleanUp(); }, 30000,
                     "Part 2's aligned stem is back");
@@ -543,7 +544,7 @@ bool Road::showPreviousPart (int expectedIndex)
     auto& live = editor->live();
 
     const auto ok = check (hand::press (editor->prevPartButton), "the previous part button can be pressed")
-        && waitFor ([&] { return plugin->currentPartIdx == expectedIndex && ! live.busy.blocksInstanceCleanUp() && ! live.busy.renderInFlight
+        && waitFor ([&] { return plugin->currentPart() == expectedIndex && ! live.busy.blocksInstanceCleanUp() && ! live.busy.renderInFlight
                                  && juce::File (live.alignAdjustedFile).existsAsFile(); }, 30000,
                     "Part " + juce::String (expectedIndex + 1) + " is shown with its adjusted stem")
         && check (live.generatedVersions.size() == 2, "its two versions are back")

@@ -385,13 +385,7 @@ void GenerationFlow::leaveVersionSync()
 {
     leaveSync();
 
-    if (host.previewSource() != 0)
-    {
-        host.generatedPlayer().stop();
-        host.setPreviewSource (0);
-        host.notifyStateChanged();
-    }
-
+    host.choosePreviewSide (0);
     host.notifyStateChanged();
     window.refreshSelectionVisuals();
 }
