@@ -2,78 +2,24 @@
 
 namespace ond
 {
-namespace
-{
-constexpr auto kWatchStep = std::chrono::milliseconds (20);
-
-bool usesPost (const juce::URL::InputStreamOptions& options)
-{
-    return options.getParameterHandling() == juce::URL::ParameterHandling::inPostData;
-}
-} // namespace
-
 WatchedRequest::WatchedRequest (const juce::URL& url, const juce::URL::InputStreamOptions& options, int deadlineMs,
-                                StillWanted wanted)
+                                StillWanted wanted, const std::vector<HttpUpload>& uploads)
     : deadline (std::chrono::steady_clock::now() + std::chrono::milliseconds (deadlineMs)),
       stillWanted (std::move (wanted)),
-      stream (url, usesPost (options))
+      transfer (url, options, uploads, [this] { return live(); })
 {
-    if (options.getExtraHeaders().isNotEmpty())
-        stream.withExtraHeaders (options.getExtraHeaders());
-
-    if (options.getConnectionTimeoutMs() != 0)
-        stream.withConnectionTimeout (options.getConnectionTimeoutMs());
-
-    if (options.getHttpRequestCmd().isNotEmpty())
-        stream.withCustomRequestCommand (options.getHttpRequestCmd());
-
-    stream.withNumRedirectsToFollow (options.getNumRedirectsToFollow());
-
-    // Watched from before the connection: a server that accepts and never answers is
-    // abandoned like one that answers too slowly.
-    watcher = std::thread ([this] { watch(); });
-
-    const auto connected = stream.connect (nullptr);
+    hasAnswer = transfer.connect();
 
     if (auto* status = options.getStatusCode())
-        *status = stream.getStatusCode();
+        *status = transfer.statusCode();
 
     if (auto* headers = options.getResponseHeaders())
-        *headers = stream.getResponseHeaders();
-
-    hasAnswer = connected && ! stream.isError() && ! aborted;
-}
-
-WatchedRequest::~WatchedRequest()
-{
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        finished = true;
-    }
-
-    wake.notify_all();
-    watcher.join();
+        *headers = transfer.responseHeaders();
 }
 
 bool WatchedRequest::live() const
 {
-    return ! aborted && std::chrono::steady_clock::now() < deadline && (stillWanted == nullptr || stillWanted());
-}
-
-void WatchedRequest::watch()
-{
-    {
-        std::unique_lock<std::mutex> l (lock);
-
-        while (! finished && live())
-            wake.wait_for (l, kWatchStep);
-
-        if (finished)
-            return;
-
-        aborted = true;
-    }
-
-    stream.cancel();
+    return ! transfer.wasAbandoned() && std::chrono::steady_clock::now() < deadline
+           && (stillWanted == nullptr || stillWanted());
 }
 } // namespace ond

@@ -11,9 +11,9 @@ namespace
 {
 using End = StemJob::Outcome::End;
 
-juce::URL generateForm (const juce::URL& url, const AuthClient::Authorized& auth, const GenerationJob::Request& r)
+HttpForm generateForm (const juce::URL& url, const AuthClient::Authorized& auth, const GenerationJob::Request& r)
 {
-    auto form = url.withParameter ("job_token", auth.jobToken)
+    auto form = HttpForm { url }.withParameter ("job_token", auth.jobToken)
                     .withParameter ("style", r.style)
                     .withParameter ("instrument", r.instrument)
                     .withParameter ("prompt", r.prompt)

@@ -71,11 +71,12 @@ StemJob::Outcome StemJob::run (StemJobHost& host, const JobGuard& guard, const S
 
     if (plan.submitPath.isNotEmpty())
     {
-        const auto url = form (juce::URL (endpoint + plan.submitPath), outcome.auth);
-        const auto submission = openWithRetry (guard, host, url,
+        const auto submitted = form (juce::URL (endpoint + plan.submitPath), outcome.auth);
+        const auto submission = openWithRetry (guard, host, submitted.url,
                                                juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
                                                    .withConnectionTimeoutMs (plan.submitTimeoutMs)
-                                                   .withNumRedirectsToFollow (5));
+                                                   .withNumRedirectsToFollow (5),
+                                               submitted.files);
         if (submission == nullptr)
         {
             if (! guard.active())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "account/AuthClient.h"
+#include "account/HttpUpload.h"
 #include "stems/JobGuard.h"
 #include "stems/StemJobHost.h"
 
@@ -58,7 +59,7 @@ public:
     /** Builds the submission form from the submission address and the authorisation;
         required when the plan has a submit path.
     */
-    using FormBuilder = std::function<juce::URL (const juce::URL& submitUrl, const AuthClient::Authorized&)>;
+    using FormBuilder = std::function<HttpForm (const juce::URL& submitUrl, const AuthClient::Authorized&)>;
 
     /** Sees every status answer; returns true to stop polling early. */
     using StatusHandler = std::function<bool (const juce::var& status)>;

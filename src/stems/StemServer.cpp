@@ -119,7 +119,8 @@ bool stemServerReachable (const JobGuard& guard, const juce::String& endpoint, C
 }
 
 std::unique_ptr<WatchedRequest> openWithRetry (const JobGuard& guard, StemJobHost& host,
-                                               const juce::URL& url, const juce::URL::InputStreamOptions& options)
+                                               const juce::URL& url, const juce::URL::InputStreamOptions& options,
+                                               const std::vector<HttpUpload>& uploads)
 {
     auto& clock = host.jobClock();
     const auto deadline = clock.nowMs() + kRetryForMs;
@@ -127,7 +128,7 @@ std::unique_ptr<WatchedRequest> openWithRetry (const JobGuard& guard, StemJobHos
     while (guard.active())
     {
         if (auto request = std::make_unique<WatchedRequest> (url, options, RequestDeadline::submissionMs,
-                                                             [guard] { return guard.active(); });
+                                                             [guard] { return guard.active(); }, uploads);
             request->answered())
         {
             host.setServiceReachable (true);

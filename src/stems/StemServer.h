@@ -17,14 +17,15 @@ constexpr juce::int64 kMaxDownloadBytes = juce::int64 (1) << 30;
 */
 bool stemServerReachable (const JobGuard& guard, const juce::String& endpoint, Clock& clock);
 
-/** Opens `url` (a job submission) until it succeeds, the guard is cancelled or 30
+/** Opens `url` (a job submission, with the form's `uploads`) until it succeeds, the guard is cancelled or 30
     minutes have passed, waiting 3 s between attempts. Reports to the host whether each
     attempt reached the server. Returns the answered request, which the guard and the
     submission deadline still watch while its answer is read, or null. Blocking; worker
     threads only.
 */
 std::unique_ptr<WatchedRequest> openWithRetry (const JobGuard& guard, StemJobHost& host,
-                                               const juce::URL& url, const juce::URL::InputStreamOptions& options);
+                                               const juce::URL& url, const juce::URL::InputStreamOptions& options,
+                                               const std::vector<HttpUpload>& uploads = {});
 
 /** Downloads `url` next to `target` and names it after its content (".flac", ".wav",
     ".ogg" or ".mp3"); a WAV stem is kept as FLAC where FLAC holds its samples exactly

@@ -90,7 +90,7 @@ SunoStemJob::Result SunoStemJob::run (StemJobHost& host, const JobGuard& guard, 
 
     const auto form = [&request] (const juce::URL& url, const AuthClient::Authorized& auth)
     {
-        auto submit = url.withParameter ("job_token", auth.jobToken);
+        auto submit = HttpForm { url }.withParameter ("job_token", auth.jobToken);
 
         if (request.isReuse())
             return submit.withParameter ("want", request.stem).withParameter ("reuse_stem_id", request.reuseStemId);

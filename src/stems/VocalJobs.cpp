@@ -48,7 +48,7 @@ StemJob::Outcome check (StemJobHost& host, const JobGuard& guard, const juce::Fi
     return StemJob::run (host, guard, plan,
                          [probe] (const juce::URL& url, const AuthClient::Authorized& auth)
                          {
-                             return url.withParameter ("job_token", auth.jobToken)
+                             return HttpForm { url }.withParameter ("job_token", auth.jobToken)
                                  .withFileToUpload ("file", probe, "audio/wav");
                          },
                          ringFrom (ring, 0.02f, 0.12f));
@@ -74,7 +74,7 @@ StemJob::Outcome remove (StemJobHost& host, const JobGuard& guard, const juce::F
     auto outcome = StemJob::run (host, guard, plan,
                                  [recording, mime] (const juce::URL& url, const AuthClient::Authorized& auth)
                                  {
-                                     return url.withParameter ("job_token", auth.jobToken)
+                                     return HttpForm { url }.withParameter ("job_token", auth.jobToken)
                                          .withFileToUpload ("file", recording, mime);
                                  },
                                  ringFrom (ring, 0.12f, 0.2f));

@@ -137,7 +137,7 @@ TEST_F (WithLocalService, AuthorisedJobRunsOnTheStemServer)
     const auto outcome = ond::StemJob::run (p, guard, plan,
         [&probe] (const juce::URL& url, const ond::AuthClient::Authorized& a)
         {
-            return url.withParameter ("job_token", a.jobToken).withFileToUpload ("file", probe, "audio/wav");
+            return ond::HttpForm { url }.withParameter ("job_token", a.jobToken).withFileToUpload ("file", probe, "audio/wav");
         },
         nullptr);
 

@@ -326,6 +326,8 @@ TEST_F (GenerationFlowTest, ServiceFailuresReturnToIdleWithTheirTexts)
     auto& w = view;
 
     struct Case { const char* kind; const char* name; const char* error; bool creditsPrompt; };
+    auto takeTime = juce::Time::getCurrentTime();
+
     for (const auto& c : { Case { "generate", "refuse_credits", nullptr, true },
                            Case { "vocal_probe", "refuse_credits", nullptr, true },
                            Case { "generate", "no_job_id", "The server is busy, please retry later", false },
@@ -336,7 +338,8 @@ TEST_F (GenerationFlowTest, ServiceFailuresReturnToIdleWithTheirTexts)
         w.errors.clear();
         w.outOfCreditsOffered = 0;
         peer.arm (c.kind, c.name);
-        bench.processor.takeFile().setLastModificationTime (juce::Time::getCurrentTime()); // a fresh take each time
+        takeTime = takeTime + juce::RelativeTime::seconds (2.0); // a fresh take each time, however fast the cases run
+        bench.processor.takeFile().setLastModificationTime (takeTime);
         flow.startGenerate();
         ASSERT_TRUE (runPipeline()) << c.name;
 

@@ -67,8 +67,8 @@ protected:
     {
         overlay().emailEditor.setText (email);
         overlay().passwordEditor.setText (password);
-        overlay().signInButton.triggerClick();
-        ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return overlay().loginBusy; }, 2000));
+        overlay().signInButton.onClick(); // as a click does, at once: the answer may come within one turn of the loop
+        ASSERT_TRUE (overlay().loginBusy);
         ASSERT_TRUE (ondtest::runMessageLoopUntil ([this] { return ! overlay().loginBusy; }, 15000));
     }
 

@@ -33,7 +33,7 @@ struct StemJobFixture : ::testing::Test
     {
         const auto form = [] (const juce::URL& url, const ond::AuthClient::Authorized& auth)
         {
-            return url.withParameter ("job_token", auth.jobToken).withParameter ("style", "Funk");
+            return ond::HttpForm { url }.withParameter ("job_token", auth.jobToken).withParameter ("style", "Funk");
         };
 
         return ond::StemJob::run (host, guard, plan, form, [this] (const juce::var& s) { statuses.add (s); return false; }, jobId);

@@ -73,7 +73,7 @@ protected:
         const auto outcome = ond::StemJob::run (p, guard, plan,
             [&take] (const juce::URL& url, const ond::AuthClient::Authorized& auth)
             {
-                return url.withParameter ("job_token", auth.jobToken).withParameter ("style", "Funk")
+                return ond::HttpForm { url }.withParameter ("job_token", auth.jobToken).withParameter ("style", "Funk")
                     .withParameter ("instrument", "Bass").withParameter ("prompt", "")
                     .withParameter ("pipeline", "v2").withFileToUpload ("audio", take, "audio/wav");
             },
