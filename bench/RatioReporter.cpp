@@ -41,7 +41,7 @@ void RatioReporter::Finalize()
         const auto b = cpuTimes.find (baseline);
 
         if (a != cpuTimes.end() && b != cpuTimes.end() && b->second > 0.0)
-            std::printf ("  %s / %s = %.2fx\n", name.c_str(), baseline.c_str(), a->second / b->second);
+            std::printf ("  %s / %s = %.3gx\n", name.c_str(), baseline.c_str(), a->second / b->second); // 3 figures, so a tiny ratio still shows
     }
 }
 } // namespace ondbench
